@@ -1,0 +1,17 @@
+#include "Resources.h"
+
+#include <gio/gio.h>
+
+extern "C" void keshie_register_resource(void);
+
+namespace keshie {
+
+void RegisterResources() {
+  static const bool registered = [] {
+    keshie_register_resource();
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace keshie

@@ -1,0 +1,169 @@
+// The browser control as the windows see it: operations, properties, a small document model,
+// late-bound members and events. Nothing here names an engine; src/browser/webkit/ implements
+// it over WebKitGTK and the tests implement it with a scripted stand-in.
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace browser {
+
+// Every failure that the control reports.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A late-bound call asked for a member that the object does not have.
+class UnknownMember : public Error {
+ public:
+  explicit UnknownMember(std::string_view member);
+  const std::string& Member() const { return member_; }
+
+ private:
+  std::string member_;
+};
+
+class Dispatch;
+using DispatchPtr = std::shared_ptr<Dispatch>;
+
+// What a late-bound member gives back: nothing, a number, a text or another object.
+using Value = std::variant<std::monostate, std::int64_t, std::string, DispatchPtr>;
+
+// An object whose members are invoked by name. Names match without regard to letter case.
+class Dispatch {
+ public:
+  virtual ~Dispatch() = default;
+  // Invokes the member as a method without arguments or reads it as a property, whichever the
+  // object offers, and returns its value. Throws UnknownMember when the name is not known.
+  virtual Value Invoke(std::string_view member) = 0;
+};
+
+// True when the two names are the same, ASCII letter case ignored (member names are ASCII).
+bool SameMemberName(std::string_view a, std::string_view b);
+
+// The value as a 32-bit integer; an error when it is not a number.
+std::int32_t ToInt32(const Value& value);
+// The value as an object; none for an empty value, an error for a number or a text.
+DispatchPtr ToDispatch(const Value& value);
+
+// The markup element of a document (its body).
+class Element {
+ public:
+  virtual ~Element() = default;
+  virtual std::string InnerHtml() const = 0;
+};
+
+// Outcome of a script run: nothing on success, the engine's message on failure.
+using ScriptDone = std::function<void(const std::optional<std::string>& error)>;
+
+// The window of a top-level document.
+class HtmlWindow {
+ public:
+  virtual ~HtmlWindow() = default;
+  // Runs the code in the page. Returns at once; `done` is called on the main thread once the
+  // engine has run it, also when the view is gone by then (with an error).
+  virtual void ExecScript(const std::string& code, const std::string& language,
+                          ScriptDone done) = 0;
+};
+
+// The HTML view of a document. The reads are of the view's latest snapshot.
+class HtmlDocument {
+ public:
+  virtual ~HtmlDocument() = default;
+  virtual std::string Url() const = 0;
+  virtual std::string Title() const = 0;
+  // None while the document has no body element.
+  virtual std::shared_ptr<Element> Body() const = 0;
+  virtual std::shared_ptr<HtmlWindow> ParentWindow() const = 0;
+};
+
+// A document as the control holds it. Also late-bound: an HTML document knows "Frames", whose
+// value knows "Length"; a document of another kind knows neither.
+class Document : public Dispatch {
+ public:
+  // The HTML view of the document, or none when it is a document of another kind.
+  virtual std::shared_ptr<HtmlDocument> AsHtmlDocument() = 0;
+};
+using DocumentPtr = std::shared_ptr<Document>;
+
+// The browser control: one view, its operations, properties and events. All calls and events
+// run on the main thread; an event's handlers run to their end before the next event comes.
+class Browser {
+ public:
+  virtual ~Browser() = default;
+  Browser() = default;
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // The widget to place in a window.
+  virtual Gtk::Widget& Widget() = 0;
+
+  // Operations. Each returns at once; what follows arrives as events. A failure is an Error.
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+  virtual void GoHome() = 0;
+  virtual void Navigate(const std::string& url) = 0;
+  virtual void Refresh() = 0;
+  virtual void Stop() = 0;
+
+  // The control's own automation object: the same object for the whole life of the control,
+  // compared by identity with DocumentComplete's pDisp and handed out as NewWindow2's ppDisp.
+  // Late-bound, it knows "Document".
+  virtual DispatchPtr Application() = 0;
+  // The current document, or none.
+  virtual DocumentPtr Document() = 0;
+  // While true the control shows no dialogs of its own, script-error prompts among them.
+  virtual bool Silent() const = 0;
+  virtual void SetSilent(bool silent) = 0;
+
+  // Events. The control raises them; each emission runs under the error guard, so a handler's
+  // exception reaches the application's error handler and the control goes on.
+  // BeforeNavigate2(URL, Cancel): every navigation, top level and frames. Cancel drops it.
+  sigc::signal<void(const std::string&, bool&)> BeforeNavigate2;
+  // NewWindow2(ppDisp, Cancel): a page asks for a new window. Cancel refuses it (the page's
+  // window.open gets null); ppDisp set to another control's Application() loads the request
+  // there; neither opens a plain browser window of the control's own.
+  sigc::signal<void(DispatchPtr&, bool&)> NewWindow2;
+  // DocumentComplete(pDisp): a frame's document, or last the top document with pDisp equal
+  // to Application().
+  sigc::signal<void(const DispatchPtr&)> DocumentComplete;
+  sigc::signal<void()> DownloadBegin;
+  sigc::signal<void()> DownloadComplete;
+  // StatusTextChange(Text): the link under the pointer, empty when it leaves.
+  sigc::signal<void(const std::string&)> StatusTextChange;
+  // CommandStateChange(Command, Enable).
+  sigc::signal<void(std::int32_t, bool)> CommandStateChange;
+
+  static constexpr std::int32_t CSC_NAVIGATEFORWARD = 1;
+  static constexpr std::int32_t CSC_NAVIGATEBACK = 2;
+
+ protected:
+  // Emission helpers for implementations: each runs the handlers under the error guard.
+  bool RaiseBeforeNavigate2(const std::string& url);  // gives Cancel
+  void RaiseNewWindow2(DispatchPtr& ppDisp, bool& cancel);
+  void RaiseDocumentComplete(const DispatchPtr& pDisp);
+  void RaiseDownloadBegin();
+  void RaiseDownloadComplete();
+  void RaiseStatusTextChange(const std::string& text);
+  void RaiseCommandStateChange(std::int32_t command, bool enable);
+};
+
+// Makes the controls of one window. `related` is a control already made whose engine
+// resources the new one may share, or none.
+class BrowserFactory {
+ public:
+  virtual ~BrowserFactory() = default;
+  virtual std::unique_ptr<Browser> Create(Browser* related) = 0;
+};
+
+}  // namespace browser

@@ -1,0 +1,61 @@
+#include "ui/Application.h"
+
+#include "ui/MessageBox.h"
+
+#include <glibmm/error.h>
+#include <glibmm/exceptionhandler.h>
+#include <gtkmm/window.h>
+
+#include <exception>
+#include <vector>
+
+namespace ui {
+namespace {
+
+// The window that the box belongs to: the active one, else the first one shown.
+Gtk::Window* ActiveWindow() {
+  Gtk::Window* first = nullptr;
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (!window->get_visible() || window->get_type_hint() != Gdk::WINDOW_TYPE_HINT_NORMAL) {
+      continue;
+    }
+    if (window->is_active()) return window;
+    if (!first) first = window;
+  }
+  return first;
+}
+
+void ShowDefaultError() {
+  const std::string message = CurrentExceptionMessage();
+  MessageBox(ActiveWindow(), message, kApplicationTitle, MessageIcon::Error);
+}
+
+}  // namespace
+
+std::string CurrentExceptionMessage() {
+  try {
+    throw;
+  } catch (const Glib::Error& error) {
+    return error.what();
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "未知错误。";
+  }
+}
+
+void InstallDefaultErrorHandler() {
+  static const bool installed = [] {
+    Glib::add_exception_handler([] {
+      // Nothing may escape from here: a second failure while showing the box is dropped.
+      try {
+        ShowDefaultError();
+      } catch (...) {
+      }
+    });
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace ui

@@ -1,0 +1,19 @@
+// What the whole program shares: its title and its default error handler.
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+// The application title: the program's name for the desktop and the caption of error boxes.
+inline constexpr const char* kApplicationTitle = "Kesh测试浏览器";
+
+// Makes every exception that a handler lets out, of a widget or of the browser layer, end in
+// one error box (error icon, the error's message, the application title as caption), after
+// which the program goes on. Safe to call more than once.
+void InstallDefaultErrorHandler();
+
+// The message text of the exception being handled; call inside a catch block.
+std::string CurrentExceptionMessage();
+
+}  // namespace ui

@@ -1,0 +1,16 @@
+// Message boxes as the display tests see them: recorded, never shown.
+#pragma once
+
+#include "ui/MessageBox.h"
+
+#include <vector>
+
+namespace test {
+
+// Starts recording every message box instead of showing it (the test main does this).
+void RecordMessageBoxes();
+// The boxes recorded since the last ClearMessageBoxes, oldest first.
+const std::vector<ui::MessageBoxCall>& MessageBoxes();
+void ClearMessageBoxes();
+
+}  // namespace test

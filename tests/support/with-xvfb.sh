@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs one test program on a virtual display of its own, so that tests can run side by side
+# without sharing pointer, focus or windows. Listing the tests needs no display.
+set -euo pipefail
+for arg in "$@"; do
+  if [ "$arg" = "--gtest_list_tests" ]; then exec "$@"; fi
+done
+fdfile=$(mktemp)
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$fdfile" 2>/dev/null &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$fdfile"' EXIT
+for _ in $(seq 1 200); do
+  if [ -s "$fdfile" ] && grep -q . "$fdfile"; then break; fi
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then echo "Xvfb did not start" >&2; exit 1; fi
+  sleep 0.05
+done
+display=$(head -n1 "$fdfile")
+[ -n "$display" ] || { echo "Xvfb gave no display" >&2; exit 1; }
+export DISPLAY=":$display"
+export GDK_BACKEND=x11
+export NO_AT_BRIDGE=1
+"$@"
