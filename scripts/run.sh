@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts the browser. Without a display it starts the
+# browser on a virtual one, waits for the blank page, saves a screenshot, says where, and
+# ends the browser.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+program=${BUILD_DIR:-build}/src/KeshIE
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$program"
+fi
+shot=${SCREENSHOT:-$PWD/out/keshie.png}
+mkdir -p "$(dirname "$shot")"
+log=$(mktemp)
+fdfile=$(mktemp)
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$fdfile" 2>/dev/null &
+xvfb_pid=$!
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  rm -f "$log" "$fdfile"
+}
+trap cleanup EXIT
+for _ in $(seq 1 200); do grep -q . "$fdfile" && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$fdfile")"
+# The program says on its debug channel when its first page has loaded.
+G_MESSAGES_DEBUG=KeshIE "$program" >"$log" 2>&1 &
+program_pid=$!
+for _ in $(seq 1 600); do
+  grep -q "blank page loaded" "$log" && break
+  kill -0 "$program_pid" 2>/dev/null || { cat "$log"; echo "KeshIE ended early" >&2; exit 1; }
+  sleep 0.05
+done
+grep -q "blank page loaded" "$log" || { cat "$log"; echo "no blank page within 30 s" >&2; exit 1; }
+import -display "$DISPLAY" -window root "$shot"
+echo "KeshIE started on a virtual display; screenshot: $shot"

@@ -1,0 +1,21 @@
+// The program's settings, fixed when it is built (CMake cache variables). Tests make their
+// own, to point the address probe at a local server.
+#pragma once
+
+#include "BuildSettings.h"
+
+#include <string>
+
+struct Settings {
+  // Scheme and host of the public-address services; the paths are the program's own.
+  std::string primary_service = KESHIE_PRIMARY_SERVICE;
+  std::string fallback_service = KESHIE_FALLBACK_SERVICE;
+  std::string home_page = KESHIE_HOME_PAGE;
+  // What the About window names.
+  std::string author_name = KESHIE_AUTHOR_NAME;
+  std::string author_messenger = KESHIE_AUTHOR_MESSENGER;
+  std::string author_mail = KESHIE_AUTHOR_MAIL;
+  std::string webmail = KESHIE_WEBMAIL;
+  std::string author_homepage = KESHIE_AUTHOR_HOMEPAGE;
+  std::string rights = KESHIE_RIGHTS;
+};
