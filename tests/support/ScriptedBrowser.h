@@ -1,0 +1,213 @@
+// A browser control that the test scripts: it records what it is asked, holds the document the
+// test gives it, fails where the test says, and raises the events the test raises. Its widget
+// is a plain label, so windows can be built and shown around it without an engine.
+//
+//   test::ScriptedBrowserFactory factory;
+//   factory.FailOn(0, test::Op::Navigate, "无法打开");   // before the window makes it
+//   TF_Web window(settings, factory);
+//   auto& ie = factory.Visible();
+//   ie.PlayLoad({.url = "http://a.test/", .title = "标题", .frame_count = 2});
+//   EXPECT_EQ(ie.calls, (std::vector<std::string>{"Navigate:about:blank"}));
+#pragma once
+
+#include "browser/Browser.h"
+
+#include <gtkmm/label.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// What the test can make fail: the control's operations and properties, and each read or call
+// on its document model. A failing one throws browser::Error with the test's message.
+enum class Op {
+  GoBack,
+  GoForward,
+  GoHome,
+  Navigate,
+  Refresh,
+  Stop,
+  SetSilent,
+  Document,      // the Document property, also when reached late-bound through Application()
+  Url,           // HtmlDocument::Url
+  Title,         // HtmlDocument::Title
+  Body,          // HtmlDocument::Body
+  InnerHtml,     // Element::InnerHtml
+  ParentWindow,  // HtmlDocument::ParentWindow
+  ExecScript,    // HtmlWindow::ExecScript throws before it takes the script
+  Frames,        // the late-bound "Frames" of a document
+  Length,        // the late-bound "Length" of a frames collection
+};
+
+// An HTML document as the scripted control shows it.
+struct HtmlPage {
+  std::string url;
+  std::string title;
+  // What "Frames" then "Length" gives, and how many frame DocumentCompletes PlayLoad raises.
+  std::int32_t frame_count = 0;
+  // The markup inside the body element; none while the document has no body.
+  std::optional<std::string> body_html = std::string();
+  // Whether the document has a window to run scripts in.
+  bool has_window = true;
+};
+
+// A document of another kind than HTML (a file shown by some other viewer).
+struct OtherDocument {
+  // Whether it answers the late-bound "Frames", and whether that collection answers "Length".
+  bool knows_frames = false;
+  bool knows_length = false;
+  std::int32_t length = 0;
+};
+
+// A script that a document's window was given.
+struct ScriptRun {
+  std::string code;
+  std::string language;
+  bool operator==(const ScriptRun&) const = default;
+};
+
+// How a script run ends. Succeed and Fail complete on the main loop's next idle turn, as the
+// engine's answer would (run test::DrainEvents or test::WaitFor); Hold keeps the run pending
+// until the test calls CompleteHeldScript.
+struct ScriptOutcome {
+  enum class Kind { Succeed, Fail, Hold };
+  Kind kind = Kind::Succeed;
+  std::string message;  // the engine's error message, for Fail
+
+  static ScriptOutcome Succeed() { return {}; }
+  static ScriptOutcome Fail(std::string message) { return {Kind::Fail, std::move(message)}; }
+  static ScriptOutcome Hold() { return {Kind::Hold, {}}; }
+};
+
+// What the handlers of NewWindow2 answered.
+struct NewWindowAnswer {
+  browser::DispatchPtr ppDisp;
+  bool cancel = false;
+};
+
+class ScriptedBrowser : public browser::Browser {
+ public:
+  ScriptedBrowser();
+  // Script runs still pending are then completed on the next idle turn with an error, as the
+  // engine does for a view that is gone.
+  ~ScriptedBrowser() override;
+
+  // What the control was asked, in order, also when the call then failed: "GoBack",
+  // "GoForward", "GoHome", "Refresh", "Stop", "Navigate:<url as passed>", "Silent:1"/"Silent:0".
+  std::vector<std::string> calls;
+  // Every script that a window of this control's documents was given, in order.
+  std::vector<ScriptRun> scripts;
+  // How a script run ends, unless script_outcomes names its code.
+  ScriptOutcome script_outcome = ScriptOutcome::Succeed();
+  std::map<std::string, ScriptOutcome> script_outcomes;
+
+  // Failures, until healed.
+  void FailOn(Op op, std::string message);
+  void Heal(Op op);
+  void HealAll();
+
+  // The document that Document() gives from now on; each call makes a new document object.
+  void SetNoDocument();
+  void SetHtmlDocument(HtmlPage page);
+  void SetOtherDocument(OtherDocument other = {});
+
+  // Script runs held pending, oldest first; completing one calls its `done` at once, under the
+  // error guard, with `error` (none: the script ran). Throws std::logic_error when none is held.
+  std::size_t HeldScripts() const { return held_.size(); }
+  void CompleteHeldScript(std::optional<std::string> error = std::nullopt);
+
+  // Events, raised at once under the error guard as the engine would raise them.
+  using browser::Browser::RaiseBeforeNavigate2;  // gives Cancel
+  using browser::Browser::RaiseCommandStateChange;
+  using browser::Browser::RaiseDocumentComplete;
+  using browser::Browser::RaiseDownloadBegin;
+  using browser::Browser::RaiseDownloadComplete;
+  using browser::Browser::RaiseNewWindow2;
+  using browser::Browser::RaiseStatusTextChange;
+  // NewWindow2 with ppDisp empty and Cancel false; gives what the handlers set.
+  NewWindowAnswer RaiseNewWindow2();
+  // DocumentComplete of the top-level document: pDisp is Application().
+  void RaiseDocumentComplete();
+  // A new frame's automation object, for a frame's DocumentComplete; never Application().
+  browser::DispatchPtr MakeFrame();
+
+  // A whole load of the page: BeforeNavigate2(url); if not cancelled, DownloadBegin, the page
+  // becomes the document, DownloadComplete, one DocumentComplete per frame and last the top
+  // one. Gives false when a handler cancelled it (then nothing else happens).
+  bool PlayLoad(const HtmlPage& page);
+
+  // What the control's own objects reach it through; opaque to tests.
+  struct State;
+
+  // browser::Browser
+  Gtk::Widget& Widget() override { return stand_in_; }
+  void GoBack() override;
+  void GoForward() override;
+  void GoHome() override;
+  void Navigate(const std::string& url) override;
+  void Refresh() override;
+  void Stop() override;
+  browser::DispatchPtr Application() override { return application_; }
+  browser::DocumentPtr Document() override;
+  bool Silent() const override { return silent_; }
+  void SetSilent(bool silent) override;
+
+ private:
+  friend struct ScriptedAccess;
+  friend class ScriptedBrowserFactory;
+
+  void Record(std::string call, Op op);
+  void ThrowIfFailing(Op op) const;
+  void RunScript(const std::string& code, const std::string& language, browser::ScriptDone done);
+
+  Gtk::Label stand_in_{"(scripted browser)"};
+  // What the control's objects reach it through; they outlive it harmlessly.
+  std::shared_ptr<State> state_;
+  browser::DispatchPtr application_;
+  browser::DocumentPtr document_;
+  std::map<Op, std::string> failures_;
+  std::deque<browser::ScriptDone> held_;
+  bool silent_ = false;
+};
+
+// Makes ScriptedBrowsers and keeps sight of them: a window built with it makes its visible
+// browser first and its hidden one second.
+class ScriptedBrowserFactory : public browser::BrowserFactory {
+ public:
+  std::unique_ptr<browser::Browser> Create(browser::Browser* related) override;
+
+  // Runs `setup` on the index-th browser (0 = the first made) as it is made, before Create
+  // returns: for what must hold from the window's first call on.
+  void Prepare(std::size_t index, std::function<void(ScriptedBrowser&)> setup);
+  void FailOn(std::size_t index, Op op, std::string message);
+  // Makes the index-th Create throw browser::Error with the message.
+  void FailCreate(std::size_t index, std::string message);
+
+  // How many were made, also those destroyed since.
+  std::size_t Made() const { return made_.size(); }
+  bool Alive(std::size_t index) const;
+  // The index-th browser; throws std::logic_error when it was not made or is destroyed.
+  ScriptedBrowser& At(std::size_t index) const;
+  ScriptedBrowser& Visible() const { return At(0); }
+  ScriptedBrowser& Hidden() const { return At(1); }
+  // The `related` that the index-th Create got.
+  browser::Browser* Related(std::size_t index) const;
+
+ private:
+  struct Entry {
+    std::weak_ptr<ScriptedBrowser::State> state;
+    browser::Browser* related = nullptr;
+  };
+  std::vector<Entry> made_;
+  std::map<std::size_t, std::vector<std::function<void(ScriptedBrowser&)>>> setups_;
+  std::map<std::size_t, std::string> create_failures_;
+};
+
+}  // namespace test
