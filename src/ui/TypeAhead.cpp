@@ -1,0 +1,67 @@
+#include "ui/TypeAhead.h"
+
+#include "History.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/ustring.h>
+#include <gtkmm/entry.h>
+
+namespace ui {
+namespace {
+
+// The character that the key types, or none for keys that do not type text (editing keys,
+// shortcuts with Ctrl or Alt).
+std::optional<gunichar> TypedCharacter(const GdkEventKey& event) {
+  if (event.state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return std::nullopt;
+  const gunichar character = gdk_keyval_to_unicode(event.keyval);
+  if (character == 0 || g_unichar_iscntrl(character)) return std::nullopt;
+  return character;
+}
+
+bool CompleteTypedKey(Gtk::ComboBoxText& box, GdkEventKey* event) {
+  Gtk::Entry* entry = box.get_entry();
+  if (!entry || !event) return false;
+  const auto character = TypedCharacter(*event);
+  if (!character) return false;
+
+  const Glib::ustring text = entry->get_text();
+  int selection_start = 0;
+  int selection_end = 0;
+  Glib::ustring typed = entry->get_selection_bounds(selection_start, selection_end)
+                            ? text.substr(0, static_cast<Glib::ustring::size_type>(selection_start))
+                            : text;
+  typed += *character;
+
+  const auto completion = CompleteFromEntries(history::Entries(box), typed);
+  if (!completion) return false;
+  entry->set_text(completion->text);
+  entry->select_region(completion->rest_start, -1);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Completion> CompleteFromEntries(const std::vector<std::string>& entries,
+                                              const std::string& typed) {
+  const Glib::ustring prefix(typed);
+  const Glib::ustring folded_prefix = prefix.casefold();
+  for (const std::string& entry : entries) {
+    const Glib::ustring candidate(entry);
+    if (candidate.size() < prefix.size()) continue;
+    // Compared character by character over the typed length, so that the rest of the entry
+    // starts where the typed text ends even when folding changes a length (ß, ﬁ).
+    if (candidate.substr(0, prefix.size()).casefold() != folded_prefix) continue;
+    return Completion{prefix + candidate.substr(prefix.size()), static_cast<int>(prefix.size())};
+  }
+  return std::nullopt;
+}
+
+void AttachTypeAhead(Gtk::ComboBoxText& box) {
+  Gtk::Entry* entry = box.get_entry();
+  if (!entry) return;
+  // Before the entry's own handler, which would insert the character.
+  entry->signal_key_press_event().connect(
+      [&box](GdkEventKey* event) { return CompleteTypedKey(box, event); }, false);
+}
+
+}  // namespace ui

@@ -1,0 +1,42 @@
+#include "ElapsedTime.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TEST(ElapsedTimeText, WholeSecondsDotThreeDigitsOfMilliseconds) {
+  const struct {
+    Clock::duration elapsed;
+    const char* text;
+  } cases[] = {
+      {0ms, "0.000秒"},
+      {7ms, "0.007秒"},
+      {2500ms, "2.500秒"},
+      {59999ms, "59.999秒"},
+      // Whole minutes stay in the seconds instead of wrapping.
+      {60s, "60.000秒"},
+      {75250ms, "75.250秒"},
+      {3600500ms, "3600.500秒"},
+      {25h + 1ms, "90000.001秒"},
+      // Rounded to the nearest millisecond, also up into the next second.
+      {1234400us, "1.234秒"},
+      {1234600us, "1.235秒"},
+      {1999600us, "2.000秒"},
+  };
+  const Clock::time_point start{1000h};
+  for (const auto& c : cases) {
+    EXPECT_EQ(elapsed::ElapsedTimeText(start, start + c.elapsed), c.text)
+        << std::chrono::duration_cast<std::chrono::microseconds>(c.elapsed).count() << "us";
+  }
+}
+
+TEST(ElapsedTimeText, NegativeDifferenceShowsItsAbsoluteValue) {
+  const Clock::time_point start{1000h};
+  EXPECT_EQ(elapsed::ElapsedTimeText(start, start - 2500ms), "2.500秒");
+  EXPECT_EQ(elapsed::ElapsedTimeText(start, start - 75250ms), "75.250秒");
+}
+
+}  // namespace
