@@ -4,12 +4,16 @@
 
 #include "BuildSettings.h"
 
+#include <chrono>
 #include <string>
 
 struct Settings {
   // Scheme and host of the public-address services; the paths are the program's own.
   std::string primary_service = KESHIE_PRIMARY_SERVICE;
   std::string fallback_service = KESHIE_FALLBACK_SERVICE;
+  // How long the address probe waits for a service's page before it gives the page up.
+  static constexpr std::chrono::seconds kProbeStageTimeout{5};
+  std::chrono::milliseconds probe_stage_timeout = kProbeStageTimeout;
   std::string home_page = KESHIE_HOME_PAGE;
   // What the About window names.
   std::string author_name = KESHIE_AUTHOR_NAME;

@@ -1,0 +1,83 @@
+// The public-address probe: the hidden browser asks the address services at start, and the
+// answer goes into IpPanel.
+#include "AddressProbe.h"
+#include "FWeb.h"
+#include "Func.h"
+#include "browser/Guard.h"
+
+#include <glib.h>
+#include <glibmm/main.h>
+
+namespace {
+
+std::string PrimaryUrl(const Settings& settings) {
+  return settings.primary_service + std::string(address_probe::kPrimaryPath);
+}
+
+std::string FallbackUrl(const Settings& settings) {
+  return settings.fallback_service + std::string(address_probe::kFallbackPath);
+}
+
+}  // namespace
+
+void TF_Web::IE2DocumentComplete(const browser::DispatchPtr& /*pDisp*/) {
+  if (IpStage == 1) {
+    AskAddressService(2, PrimaryUrl(settings_));
+    return;
+  }
+  if (IpStage == 2) {
+    const std::string markup = Func::GetBodyHtml(*IE2);
+    if (!address_probe::HasMarker(markup)) {
+      AskAddressService(3, FallbackUrl(settings_));
+      return;
+    }
+    SetIpStage(0);
+    StatusBar1.Panel(IpPanel).set_text(address_probe::ExtractAddress(markup));
+    return;
+  }
+  SetIpStage(0);
+  const std::string markup = Func::GetBodyHtml(*IE2);
+  if (address_probe::LooksLikeAddress(markup)) StatusBar1.Panel(IpPanel).set_text(markup);
+}
+
+bool TF_Web::IE2ProbeTimeout() {
+  // This source ends when the handler returns false; the next stage arms a new one.
+  probe_timeout_ = {};
+  const std::int32_t stage = IpStage;
+  if (stage == 0) return false;
+  // The page that has not come by now is given up. Should stopping complete it after all,
+  // that completion has already moved the probe on.
+  browser::Guarded([this] { IE2->Stop(); });
+  if (IpStage != stage) return false;
+  if (stage == 1) {
+    AskAddressService(2, PrimaryUrl(settings_));
+  } else if (stage == 2) {
+    AskAddressService(3, FallbackUrl(settings_));
+  } else {
+    SetIpStage(0);
+  }
+  return false;
+}
+
+void TF_Web::SetIpStage(std::int32_t stage) {
+  const bool ending = IpStage != 0 && stage == 0;
+  IpStage = stage;
+  if (stage == 0) {
+    probe_timeout_.disconnect();
+    // For scripts and benchmarks that wait for the relay to be on.
+    if (ending) g_log("KeshIE", G_LOG_LEVEL_DEBUG, "address probe ended");
+  } else {
+    ArmProbeTimeout();
+  }
+}
+
+void TF_Web::ArmProbeTimeout() {
+  probe_timeout_.disconnect();
+  probe_timeout_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TF_Web::IE2ProbeTimeout),
+                                                  settings_.probe_stage_timeout.count());
+}
+
+void TF_Web::AskAddressService(std::int32_t stage, const std::string& url) {
+  SetIpStage(stage);
+  IE2->Navigate(url);
+}

@@ -1,0 +1,236 @@
+// The public-address probe over a scripted hidden browser: its stages, what each service page
+// puts into IpPanel, pop-ups that arrive while it runs, and the time-out of a stage.
+#include "FWeb.h"
+#include "support/FWebAccess.h"
+#include "support/MessageBoxes.h"
+#include "support/ScriptedBrowser.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Calls = std::vector<std::string>;
+
+constexpr const char* kPrimary = "Navigate:http://p.test/ip2city.asp";
+constexpr const char* kFallback = "Navigate:http://f.test/resources/tools/getpublicip.shtml";
+
+// What the hidden browser completes: a page with this body markup, or no document at all.
+test::HtmlPage Page(const std::string& url, const std::string& body) {
+  test::HtmlPage page;
+  page.url = url;
+  page.body_html = body;
+  return page;
+}
+
+struct Completed {
+  std::optional<std::string> body;
+  bool frame = false;
+};
+
+class FWebProbe : public testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+
+  void Reset(std::chrono::milliseconds timeout = 10min) {
+    window_.reset();
+    factory_ = std::make_unique<test::ScriptedBrowserFactory>();
+    Settings settings;
+    settings.primary_service = "http://p.test";
+    settings.fallback_service = "http://f.test";
+    settings.probe_stage_timeout = timeout;
+    window_ = std::make_unique<TF_Web>(settings, *factory_);
+    test::ClearMessageBoxes();
+  }
+
+  test::ScriptedBrowser& Hidden() const { return factory_->Hidden(); }
+  std::int32_t Stage() const { return TF_WebTestAccess::IpStage(*window_); }
+  std::string IpText() const { return window_->StatusBar1.Panel(TF_Web::IpPanel).get_text(); }
+
+  void Complete(const Completed& page) {
+    if (page.body) {
+      Hidden().SetHtmlDocument(Page("http://x.test/", *page.body));
+    } else {
+      Hidden().SetNoDocument();
+    }
+    if (page.frame) {
+      Hidden().RaiseDocumentComplete(Hidden().MakeFrame());
+    } else {
+      Hidden().RaiseDocumentComplete();
+    }
+  }
+
+  std::unique_ptr<test::ScriptedBrowserFactory> factory_;
+  std::unique_ptr<TF_Web> window_;
+};
+
+TEST_F(FWebProbe, StagesFollowTheServicePages) {
+  const Completed blank{""};
+  struct Case {
+    const char* name;
+    std::vector<Completed> pages;
+    std::int32_t stage;
+    std::string ip;
+    Calls hidden;
+  } const cases[] = {
+      {"nothing completed yet", {}, 1, "127.0.0.1", {"Navigate:about:blank"}},
+      {"blank page", {blank}, 2, "127.0.0.1", {"Navigate:about:blank", kPrimary}},
+      {"a frame of the blank page counts too",
+       {{"", true}},
+       2,
+       "127.0.0.1",
+       {"Navigate:about:blank", kPrimary}},
+      {"primary answers",
+       {blank, {"<p>您的IP地址是：[203.0.113.7] 来自：某地</p>"}},
+       0,
+       "203.0.113.7",
+       {"Navigate:about:blank", kPrimary}},
+      {"primary with an open bracket only", {blank, {"您的IP地址[203.0.113.7"}}, 0, "", {}},
+      {"primary with a close bracket only",
+       {blank, {"您的IP地址 1.2.3.4]"}},
+       0,
+       "您的IP地址 1.2.3.4",
+       {}},
+      {"primary without the marker",
+       {blank, {"[203.0.113.7]"}},
+       3,
+       "127.0.0.1",
+       {"Navigate:about:blank", kPrimary, kFallback}},
+      {"no document at the primary", {blank, {std::nullopt}}, 3, "127.0.0.1", {}},
+      {"fallback answers",
+       {blank, {"error"}, {"198.51.100.2"}},
+       0,
+       "198.51.100.2",
+       {"Navigate:about:blank", kPrimary, kFallback}},
+      {"fallback answers in a tag", {blank, {""}, {"<b>1.2.3.4</b>"}}, 0, "<b>1.2.3.4</b>", {}},
+      {"fallback without an address", {blank, {""}, {"<p>出错了.</p>"}}, 0, "127.0.0.1", {}},
+      {"no document at the fallback", {blank, {""}, {std::nullopt}}, 0, "127.0.0.1", {}},
+      {"late event after the end rereads the markup",
+       {blank, {"您的IP地址[1.1.1.1]"}, {"2.2.2.2"}},
+       0,
+       "2.2.2.2",
+       {}},
+      {"late event without an address keeps the panel",
+       {blank, {"您的IP地址[1.1.1.1]"}, {"您的IP地址[2.2.2.2]"}},
+       0,
+       "1.1.1.1",
+       {"Navigate:about:blank", kPrimary}},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    for (const auto& page : c.pages) Complete(page);
+    EXPECT_EQ(Stage(), c.stage) << c.name;
+    EXPECT_EQ(IpText(), c.ip) << c.name;
+    if (!c.hidden.empty()) {
+      EXPECT_EQ(Hidden().calls, c.hidden) << c.name;
+    }
+    EXPECT_TRUE(test::MessageBoxes().empty()) << c.name;
+    EXPECT_FALSE(window_->StatusBar1.Panel(TF_Web::IpPanel).get_use_markup());
+  }
+}
+
+TEST_F(FWebProbe, UnreadablePrimaryPageKeepsTheStageForTheNextEvent) {
+  Complete({""});
+  Hidden().FailOn(test::Op::InnerHtml, "读不出");
+  Complete({"您的IP地址[1.2.3.4]"});
+  EXPECT_EQ(Stage(), 2);
+  ASSERT_EQ(test::MessageBoxes().size(), 1u);
+  EXPECT_NE(test::MessageBoxes().front().text.find("读不出"), std::string::npos);
+  Hidden().HealAll();
+  Complete({"您的IP地址[1.2.3.4]"});
+  EXPECT_EQ(Stage(), 0);
+  EXPECT_EQ(IpText(), "1.2.3.4");
+}
+
+TEST_F(FWebProbe, PopUpDuringTheProbeIsTakenAsTheStagePage) {
+  struct Case {
+    std::int32_t stage;
+    const char* popup_body;
+    std::int32_t stage_after;
+    std::string ip;
+  } const cases[] = {
+      {1, "<p>广告</p>", 2, "127.0.0.1"},
+      {2, "<p>广告</p>", 3, "127.0.0.1"},
+      {2, "您的IP地址[6.6.6.6]", 0, "6.6.6.6"},
+      {3, "7.7.7.7", 0, "7.7.7.7"},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    if (c.stage >= 2) Complete({""});
+    if (c.stage >= 3) Complete({""});
+    ASSERT_EQ(Stage(), c.stage);
+    factory_->Visible().calls.clear();
+    const auto answer = factory_->Visible().RaiseNewWindow2();
+    ASSERT_EQ(answer.ppDisp, Hidden().Application());
+    // The hidden browser loads the pop-up itself.
+    EXPECT_TRUE(Hidden().PlayLoad(Page("http://pop.test/", c.popup_body))) << c.stage;
+    EXPECT_EQ(Stage(), c.stage_after) << c.stage;
+    EXPECT_EQ(IpText(), c.ip) << c.stage;
+    EXPECT_TRUE(factory_->Visible().calls.empty()) << c.stage;
+  }
+}
+
+TEST_F(FWebProbe, StageThatGetsNoPageTimesOutAndTheRelayComesOn) {
+  Reset(20ms);
+  // No blank page: the first stage gives up and asks the primary service.
+  ASSERT_TRUE(test::WaitFor([&] { return Stage() == 2; }));
+  EXPECT_EQ(Hidden().calls, (Calls{"Navigate:about:blank", "Stop", kPrimary}));
+  ASSERT_TRUE(test::WaitFor([&] { return Stage() == 3; }));
+  EXPECT_EQ(Hidden().calls, (Calls{"Navigate:about:blank", "Stop", kPrimary, "Stop", kFallback}));
+  ASSERT_TRUE(test::WaitFor([&] { return Stage() == 0; }));
+  EXPECT_EQ(Hidden().calls.back(), "Stop");
+  EXPECT_EQ(IpText(), "127.0.0.1");
+  EXPECT_TRUE(test::MessageBoxes().empty());
+
+  factory_->Visible().calls.clear();
+  EXPECT_TRUE(Hidden().RaiseBeforeNavigate2("http://pop.test/"));
+  EXPECT_EQ(factory_->Visible().calls, Calls{"Navigate:http://pop.test/"});
+}
+
+TEST_F(FWebProbe, TimeOutCountsFromTheLatestStageChange) {
+  Reset(50ms);
+  Complete({""});
+  ASSERT_EQ(Stage(), 2);
+  // The primary answers in time: the probe ends and no time-out stops anything later.
+  Complete({"您的IP地址[1.2.3.4]"});
+  ASSERT_EQ(Stage(), 0);
+  Hidden().calls.clear();
+  // A second window whose first stage times out later marks a moment after which a stale
+  // time-out of the first one would have fired.
+  auto settings = Settings{};
+  settings.probe_stage_timeout = 150ms;
+  test::ScriptedBrowserFactory other_factory;
+  TF_Web other(settings, other_factory);
+  ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(other) == 2; }));
+  EXPECT_TRUE(Hidden().calls.empty());
+  EXPECT_EQ(IpText(), "1.2.3.4");
+}
+
+TEST_F(FWebProbe, RefusedStopStillMovesTheProbeOn) {
+  Reset(20ms);
+  Complete({""});
+  Hidden().FailOn(test::Op::Stop, "停不下");
+  ASSERT_TRUE(test::WaitFor([&] { return Stage() == 3; }));
+  ASSERT_EQ(test::MessageBoxes().size(), 1u);
+  EXPECT_NE(test::MessageBoxes().front().text.find("停不下"), std::string::npos);
+}
+
+TEST_F(FWebProbe, WindowGoneBeforeItsTimeOut) {
+  Reset(20ms);
+  window_.reset();
+  // A time-out left behind would run on the destroyed window.
+  auto settings = Settings{};
+  settings.probe_stage_timeout = 100ms;
+  test::ScriptedBrowserFactory other_factory;
+  TF_Web other(settings, other_factory);
+  EXPECT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(other) == 2; }));
+  EXPECT_TRUE(test::MessageBoxes().empty());
+}
+
+}  // namespace
