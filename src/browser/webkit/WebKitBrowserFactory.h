@@ -1,0 +1,31 @@
+// Makes the WebKitGTK browser controls. The one header of the WebKit layer that others
+// include: it names no WebKit type.
+#pragma once
+
+#include "browser/Browser.h"
+
+#include <memory>
+#include <string>
+
+namespace browser {
+
+namespace webkit {
+struct Layer;
+}
+
+class WebKitBrowserFactory final : public BrowserFactory {
+ public:
+  // `home_page`: where GoHome goes.
+  explicit WebKitBrowserFactory(std::string home_page);
+  ~WebKitBrowserFactory() override;
+
+  // A control whose view shares the web process of `related`'s view when one is given (less
+  // memory; a crash or a busy page then affects both).
+  std::unique_ptr<Browser> Create(Browser* related) override;
+
+ private:
+  // Settings, page script and the layer's own windows, shared with every control made here.
+  std::shared_ptr<webkit::Layer> layer_;
+};
+
+}  // namespace browser

@@ -1,0 +1,54 @@
+// The document model that a WebKitBrowser hands out: objects over the layer's snapshot of the
+// top-level document, which the page script keeps current.
+#pragma once
+
+#include "browser/Browser.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace browser::webkit {
+
+class WebKitBrowser;
+
+// What the objects handed out know of their browser. The browser clears the pointer when it
+// goes, so that an object kept longer fails instead of touching it.
+struct ViewLink {
+  WebKitBrowser* browser = nullptr;
+};
+
+// The layer's snapshot of one top-level document.
+struct DocState {
+  std::string id;  // the page script's name for the document; empty until its first report
+  std::string url;
+  std::string title;
+  std::string body;  // markup inside the body element, while has_body
+  bool is_html = true;
+  bool has_body = false;
+  bool is_error_page = false;  // the engine's page for a failed load; url is the failed one
+  bool completed = false;      // its DocumentComplete has been raised
+  std::int64_t frames = 0;
+};
+
+// The browser's automation object: one for the browser's whole life.
+class ApplicationDispatch final : public Dispatch {
+ public:
+  explicit ApplicationDispatch(std::shared_ptr<ViewLink> link) : link_(std::move(link)) {}
+  Value Invoke(std::string_view member) override;
+  // The browser it stands for, or none once that is gone.
+  WebKitBrowser* Browser() const { return link_->browser; }
+
+ private:
+  std::shared_ptr<ViewLink> link_;
+};
+
+// What DocumentComplete passes for a frame's document: an object of its own per completion.
+class FrameDispatch final : public Dispatch {
+ public:
+  Value Invoke(std::string_view member) override;
+};
+
+DocumentPtr MakeDocument(std::shared_ptr<const DocState> state, std::shared_ptr<ViewLink> link);
+
+}  // namespace browser::webkit

@@ -1,0 +1,83 @@
+// A WebKit browser that goes away while the engine still works for it, and a web process
+// that dies under it.
+#include "EngineFixture.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+namespace enginetest {
+namespace {
+
+using Lifetime = EngineTest;
+
+TEST_F(Lifetime, BrowserDestroyedByItsOwnHandler) {
+  server.Page("/f", "<title>F</title>f");
+  server.Page("/frames", "<frameset cols='*,*'><frame src='/f'><frame src='/f'></frameset>");
+  HostedBrowser doomed(factory.Create(&Browser()));
+  int completions = 0;
+  doomed.browser->DocumentComplete.connect([&](const browser::DispatchPtr&) {
+    ++completions;
+    doomed.browser.reset();
+  });
+  doomed.browser->Navigate(server.Url("/frames"));
+  ASSERT_TRUE(test::WaitFor([&] { return !doomed.browser; }));
+  // The other frame's report and the end of the load find no browser, and nothing breaks.
+  LoadAndWait("/frames");
+  EXPECT_EQ(completions, 1);
+}
+
+TEST_F(Lifetime, ScriptStillRunningWhenTheBrowserGoesReportsAnError) {
+  server.Page("/a", "<title>A</title>a");
+  LoadAndWait("/a");
+  bool finished = false;
+  std::optional<std::string> outcome;
+  auto window = Browser().Document()->AsHtmlDocument()->ParentWindow();
+  window->ExecScript("var until = Date.now() + 200; while (Date.now() < until) {}", "javascript",
+                     [&](const std::optional<std::string>& error) {
+                       finished = true;
+                       outcome = error;
+                     });
+  hosted.browser.reset();
+  ASSERT_TRUE(test::WaitFor([&] { return finished; }));
+  EXPECT_TRUE(outcome);
+  // The window object outlives its browser and fails plainly.
+  EXPECT_THROW(window->ExecScript("0", "javascript", [](const auto&) {}), browser::Error);
+}
+
+std::vector<pid_t> WebProcesses() {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string pid, name, state;
+    pid_t parent = 0;
+    if (stat >> pid >> name >> state >> parent && parent == getpid() &&
+        name.find("WebKitWebProc") != std::string::npos) {
+      found.push_back(std::stoi(pid));
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+TEST_F(Lifetime, WebProcessCrashEndsTheDownloadAndTheBrowserLoadsAgain) {
+  server.Page("/a", "<title>A</title>a");
+  server.Stall("/stall");
+  LoadAndWait("/a");
+  Browser().Navigate(server.Url("/stall"));
+  ASSERT_TRUE(test::WaitFor([&] { return recorder.Count("DownloadBegin") == 2; }));
+  const auto processes = WebProcesses();
+  ASSERT_EQ(processes.size(), 1u);
+  kill(processes.front(), SIGKILL);
+  ASSERT_TRUE(test::WaitFor([&] { return recorder.Count("DownloadComplete") == 2; }))
+      << test::Lines(recorder.Events());
+  LoadAndWait("/a");
+  EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "A");
+}
+
+}  // namespace
+}  // namespace enginetest

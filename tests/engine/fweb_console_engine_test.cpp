@@ -1,0 +1,87 @@
+// The script console over the real engine: a script changes the page, and a failing one is
+// reported by the console or, with prompts switched on, by the browser's detailed prompt.
+#include "FWeb.h"
+#include "Func.h"
+#include "browser/webkit/WebKitBrowserFactory.h"
+#include "support/FWebAccess.h"
+#include "support/MessageBoxes.h"
+#include "support/TestServer.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class FWebConsoleEngine : public testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Page("/page",
+                 "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>原标题</title>"
+                 "</head><body><p>页</p></body></html>");
+    Settings settings;
+    settings.primary_service = server_.Url("");
+    settings.fallback_service = server_.Url("");
+    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank");
+    window_ = std::make_unique<TF_Web>(settings, *factory_);
+    window_->show();
+    TF_WebTestAccess::OpenUrl(*window_, server_.Url("/page"));
+    ASSERT_TRUE(test::WaitFor([&] { return Func::GetDocTitle(*window_->IE) == "原标题"; }, 15s));
+    test::ClearMessageBoxes();
+  }
+
+  void Execute(const std::string& script) {
+    window_->CbbJs.get_entry()->set_text(script);
+    window_->BtnExec.clicked();
+  }
+
+  // Whether the page holds up to the check: a script that throws unless it does.
+  std::optional<bool> PageSays(const std::string& condition) {
+    std::optional<bool> answer;
+    Func::RunScript(*window_->IE, "if (!(" + condition + ")) throw new Error('no');",
+                    [&](bool ran) { answer = ran; });
+    test::WaitFor([&] { return answer.has_value(); });
+    return answer;
+  }
+
+  test::TestServer server_;
+  std::unique_ptr<browser::WebKitBrowserFactory> factory_;
+  std::unique_ptr<TF_Web> window_;
+};
+
+TEST_F(FWebConsoleEngine, ScriptRunsInThePage) {
+  Execute("  document.title = '改过的' + '标题';  ");
+  EXPECT_EQ(PageSays("document.title === '改过的标题'"), true);
+  EXPECT_TRUE(test::MessageBoxes().empty());
+}
+
+TEST_F(FWebConsoleEngine, SyntaxErrorShowsTheFailureBoxWhileN4IsChecked) {
+  ASSERT_TRUE(window_->N4.get_active());
+  Execute("var = ;");
+  ASSERT_TRUE(test::WaitFor([] { return !test::MessageBoxes().empty(); }));
+  // Whatever else would come has come by the time a later script has answered.
+  EXPECT_EQ(PageSays("true"), true);
+  ASSERT_EQ(test::MessageBoxes().size(), 1u);
+  EXPECT_EQ(test::MessageBoxes().front().caption, "失败");
+  EXPECT_EQ(test::MessageBoxes().front().icon, ui::MessageIcon::Error);
+}
+
+TEST_F(FWebConsoleEngine, SyntaxErrorShowsTheBrowsersPromptOnceN4IsUnchecked) {
+  window_->N4.activate();
+  ASSERT_FALSE(window_->N4.get_active());
+  Execute("var = ;");
+  ASSERT_TRUE(test::WaitFor([] { return !test::MessageBoxes().empty(); }));
+  EXPECT_EQ(PageSays("true"), true);
+  ASSERT_EQ(test::MessageBoxes().size(), 1u);
+  const auto& prompt = test::MessageBoxes().front();
+  EXPECT_NE(prompt.caption, "失败");
+  EXPECT_NE(prompt.text.find("SyntaxError"), std::string::npos) << prompt.text;
+}
+
+}  // namespace

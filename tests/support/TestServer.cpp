@@ -1,0 +1,124 @@
+#include "support/TestServer.h"
+
+#include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace test {
+
+TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
+  soup_server_add_handler(server_, nullptr, &TestServer::Serve, this, nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    const std::string message = error->message;
+    g_error_free(error);
+    g_object_unref(server_);
+    throw std::runtime_error("test server: " + message);
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  char* text = g_uri_to_string(static_cast<GUri*>(uris->data));
+  origin_ = text;
+  g_free(text);
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
+}
+
+TestServer::~TestServer() {
+  soup_server_disconnect(server_);
+  g_object_unref(server_);
+}
+
+void TestServer::Page(const std::string& path, std::string body, std::string content_type) {
+  Handle(path, [body = std::move(body), content_type = std::move(content_type)](const Request&) {
+    Response response;
+    response.body = body;
+    response.content_type = content_type;
+    return response;
+  });
+}
+
+void TestServer::Handle(const std::string& path, Handler handler) {
+  routes_[path] = Route{std::move(handler), false};
+}
+
+void TestServer::Redirect(const std::string& path, const std::string& target, unsigned status) {
+  const std::string location = target.starts_with("/") ? Url(target) : target;
+  Handle(path, [location, status](const Request&) {
+    Response response;
+    response.status = status;
+    response.headers.emplace_back("Location", location);
+    return response;
+  });
+}
+
+void TestServer::Stall(const std::string& path) {
+  routes_[path] = Route{nullptr, true};
+}
+
+std::string TestServer::Url(const std::string& path) const {
+  return origin_ + path;
+}
+
+int TestServer::Requests(const std::string& path) const {
+  const auto found = requests_.find(path);
+  return found == requests_.end() ? 0 : found->second;
+}
+
+void TestServer::Serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                       gpointer self) {
+  static_cast<TestServer*>(self)->Answer(message, path ? path : "");
+}
+
+void TestServer::Answer(SoupServerMessage* message, const std::string& path) {
+  ++requests_[path];
+  const auto found = routes_.find(path);
+  if (found == routes_.end()) {
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+    return;
+  }
+  if (found->second.stall) {
+    soup_server_message_pause(message);
+    return;
+  }
+  GUri* uri = soup_server_message_get_uri(message);
+  const char* query = g_uri_get_query(uri);
+  const Request request{soup_server_message_get_method(message), path, query ? query : ""};
+  const Response response = found->second.handler(request);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : response.headers) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  }
+  soup_server_message_set_status(message, response.status, nullptr);
+  if (!response.body.empty() || response.status == SOUP_STATUS_OK) {
+    soup_server_message_set_response(message, response.content_type.c_str(), SOUP_MEMORY_COPY,
+                                     response.body.data(), response.body.size());
+  }
+}
+
+ClosedPort::ClosedPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  if (fd_ < 0) throw std::runtime_error("closed port: no socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(fd_);
+    throw std::runtime_error("closed port: cannot bind");
+  }
+  port_ = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+  close(fd_);
+}
+
+std::string ClosedPort::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+}  // namespace test

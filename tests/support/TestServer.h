@@ -1,0 +1,87 @@
+// A web server on 127.0.0.1 for the engine tests: pages by path, handlers, redirects, paths
+// that never answer, and a count of the requests each path received. It answers from the
+// default main context, so it serves while a test waits in test::WaitFor.
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef struct _SoupServer SoupServer;
+typedef struct _SoupServerMessage SoupServerMessage;
+
+namespace test {
+
+struct Request {
+  std::string method;
+  std::string path;
+  std::string query;
+};
+
+struct Response {
+  unsigned status = 200;
+  std::string content_type = "text/html; charset=utf-8";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+using Handler = std::function<Response(const Request&)>;
+
+class TestServer {
+ public:
+  TestServer();
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  // A fixed body at the path. Paths match exactly; anything else gets 404.
+  void Page(const std::string& path, std::string body,
+            std::string content_type = "text/html; charset=utf-8");
+  void Handle(const std::string& path, Handler handler);
+  // A redirect to `target` (a path of this server or a whole URL).
+  void Redirect(const std::string& path, const std::string& target, unsigned status = 302);
+  // Requests to the path are held open and never answered.
+  void Stall(const std::string& path);
+
+  std::string Url(const std::string& path) const;
+  // How many requests reached the path so far (404s included).
+  int Requests(const std::string& path) const;
+
+ private:
+  struct Route {
+    Handler handler;
+    bool stall = false;
+  };
+  static void Serve(SoupServer* server, SoupServerMessage* message, const char* path,
+                    GHashTable* query, gpointer self);
+  void Answer(SoupServerMessage* message, const std::string& path);
+
+  SoupServer* server_ = nullptr;  // owned; released in the destructor
+  std::string origin_;
+  std::map<std::string, Route> routes_;
+  std::map<std::string, int> requests_;
+};
+
+// A TCP port on 127.0.0.1 that refuses connections: bound for as long as this object lives,
+// so nobody else can take it, but never listening.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+
+  int Port() const { return port_; }
+  std::string Url(const std::string& path = "/") const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace test
