@@ -1,12 +1,129 @@
-// Where the main window's controls sit.
+// Where the main window's controls sit, their pictures and fonts, and the two handlers that
+// belong to the layout: stretching the boxes with their bars and opening the options menu.
 #include "FWeb.h"
 
+#include "Resources.h"
 #include "ui/Controls.h"
 
+#include <gdkmm/pixbuf.h>
+#include <gdkmm/seat.h>
+#include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Sizes of the bars and their controls.
+constexpr int kButtonWidth = 81;
+constexpr int kButtonHeight = 22;
+constexpr int kBoxHeight = 21;
+constexpr int kCommandBarHeight = 24;
+constexpr int kBoxBarHeight = 25;
+// Each band's tool bar starts this far right of the cool bar's left edge, behind the gripper.
+constexpr int kBandMargin = 2;
+constexpr int kGripperWidth = 7;
+constexpr int kBandEndGap = 6;
+
+// "宋体" where the system has it, else a Song face of the same pixel height for the Chinese
+// characters, with Latin ones from a plain sans face (the Song substitute's own Latin letters
+// are spaced unevenly at this size); the CJK sans face last, for what the others lack.
+constexpr const char* kStyleSheet = R"css(
+#ToolBar1, #ToolBar2, #ToolBar3 {
+  font-family: "宋体", "SimSun", "DejaVu Sans", "AR PL UMing CN", "WenQuanYi Micro Hei", serif;
+  font-size: 13px;
+  font-weight: normal;
+}
+#ToolBar1 button, #ToolBar2 > button, #ToolBar3 > button {
+  min-height: 0;
+  min-width: 0;
+  padding: 0 2px;
+}
+#ToolBar1 button label, #ToolBar2 > button label, #ToolBar3 > button label {
+  padding: 0;
+}
+#ToolBar2 combobox entry, #ToolBar3 combobox entry {
+  min-height: 0;
+  padding-top: 0;
+  padding-bottom: 0;
+}
+#ToolBar2 combobox button, #ToolBar3 combobox button {
+  min-height: 0;
+  min-width: 0;
+  padding: 0 3px;
+}
+#CoolBand1 {
+  border-bottom: 1px solid alpha(black, 0.2);
+}
+#CoolBand2, #CoolBand3 {
+  border-top: 1px solid alpha(white, 0.9);
+  border-bottom: 1px solid alpha(black, 0.2);
+}
+#StatusBar1 {
+  font-family: "WenQuanYi Micro Hei", "Noto Sans CJK SC", sans-serif;
+  font-size: 12px;
+}
+#StatusBar1 frame > border {
+  border-color: alpha(black, 0.25);
+}
+)css";
+
+void InstallStyleSheet() {
+  static const bool installed = [] {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(kStyleSheet);
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return true;
+  }();
+  (void)installed;
+}
+
+Glib::RefPtr<Gdk::Pixbuf> Picture(const std::string& name) {
+  keshie::RegisterResources();
+  return Gdk::Pixbuf::create_from_resource(std::string(keshie::kResourcePrefix) + name);
+}
+
+// The raised ridge at a band's left end that marks where a band could be taken hold of.
+bool DrawGripper(Gtk::DrawingArea& gripper, const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double bottom = gripper.get_allocated_height() - 2;
+  cr->set_line_width(1);
+  cr->set_source_rgba(1, 1, 1, 0.95);
+  cr->move_to(2.5, bottom);
+  cr->line_to(2.5, 2.5);
+  cr->line_to(5, 2.5);
+  cr->stroke();
+  cr->set_source_rgba(0, 0, 0, 0.3);
+  cr->move_to(2, bottom - 0.5);
+  cr->line_to(4.5, bottom - 0.5);
+  cr->line_to(4.5, 3);
+  cr->stroke();
+  return true;
+}
+
+// A tool bar button: caption to the right of its picture, the fixed button size.
+void DressButton(Gtk::Button& button, Gtk::Image& image) {
+  button.set_image(image);
+  button.set_always_show_image(true);
+  button.set_image_position(Gtk::POS_LEFT);
+  button.set_size_request(kButtonWidth, kButtonHeight);
+  button.set_valign(Gtk::ALIGN_CENTER);
+  button.set_focus_on_click(false);
+}
+
+}  // namespace
+
 void TF_Web::BuildControls() {
+  InstallStyleSheet();
   set_title("Pelorin - 浏览窗口");
+  // The place and size the window has whenever it is restored from maximised.
   set_default_size(800, 600);
   move(192, 114);
+  set_icon_list({Picture("icons/keshie-16.png"), Picture("icons/keshie-32.png")});
 
   ui::NameControl(*this, "F_Web");
   ui::NameControl(Panel1, "Panel1");
@@ -37,23 +154,81 @@ void TF_Web::BuildControls() {
   ui::NameControl(N3, "N3");
   ui::NameControl(N4, "N4");
 
+  const char* pictures[] = {"back",    "forward", "stop", "refresh", "home",
+                            "options", "about",   "go",   "execute"};
+  for (std::size_t i = 0; i < ImageList1.size(); ++i) {
+    ImageList1[i].set(Picture(std::string("pictures/") + pictures[i] + ".png"));
+  }
+
+  // The command bar.
+  std::size_t picture = 0;
   for (Gtk::Button* button : {&BtnBack, &BtnFward, &BtnStop, &BtnRef, &BtnMain}) {
+    DressButton(*button, ImageList1[picture++]);
     ToolBar1.pack_start(*button, Gtk::PACK_SHRINK);
   }
+  // An 8-pixel gap with a thin line in its middle.
+  ToolButton6.set_margin_start(4);
+  ToolButton6.set_margin_end(3);
+  ToolButton6.set_size_request(1, 18);
+  ToolButton6.set_valign(Gtk::ALIGN_CENTER);
   ToolBar1.pack_start(ToolButton6, Gtk::PACK_SHRINK);
-  ToolBar1.pack_start(BtnCfg, Gtk::PACK_SHRINK);
-  ToolBar1.pack_start(BtnWlc, Gtk::PACK_SHRINK);
-
-  ToolBar2.pack_start(Label1, Gtk::PACK_SHRINK);
-  ToolBar2.pack_start(CbbUrl, Gtk::PACK_EXPAND_WIDGET);
-  ToolBar2.pack_start(BtnGo, Gtk::PACK_SHRINK);
-  ToolBar3.pack_start(Label3, Gtk::PACK_SHRINK);
-  ToolBar3.pack_start(CbbJs, Gtk::PACK_EXPAND_WIDGET);
-  ToolBar3.pack_start(BtnExec, Gtk::PACK_SHRINK);
-
-  for (Gtk::Box* bar : {&ToolBar1, &ToolBar2, &ToolBar3}) {
-    CoolBarRows.pack_start(*bar, Gtk::PACK_SHRINK);
+  for (Gtk::Button* button : {&BtnCfg, &BtnWlc}) {
+    DressButton(*button, ImageList1[picture++]);
+    ToolBar1.pack_start(*button, Gtk::PACK_SHRINK);
   }
+  ToolBar1.set_size_request(-1, kCommandBarHeight);
+
+  // The address and script rows: label, box, button, filling the bar. The box sits in a clip
+  // whose own minimum is nothing, so that the width ToolBar2Resize sets on the box never holds
+  // the bar (and the window) at its former width.
+  struct BoxRow {
+    Gtk::Box& bar;
+    Gtk::Label& label;
+    Gtk::Layout& clip;
+    Gtk::ComboBoxText& box;
+    Gtk::Button& button;
+    Gtk::Image& image;
+  };
+  for (BoxRow row : {BoxRow{ToolBar2, Label1, CbbUrlClip, CbbUrl, BtnGo, ImageList1[7]},
+                     BoxRow{ToolBar3, Label3, CbbJsClip, CbbJs, BtnExec, ImageList1[8]}}) {
+    row.label.set_use_markup(false);
+    row.label.set_size_request(-1, kButtonHeight);
+    row.label.set_valign(Gtk::ALIGN_START);
+    row.label.set_margin_top(2);
+    row.box.set_size_request(-1, kBoxHeight);
+    row.clip.set_valign(Gtk::ALIGN_START);
+    row.clip.set_margin_top(2);
+    row.clip.set_size_request(-1, kBoxHeight);
+    row.clip.put(row.box, 0, 0);
+    DressButton(row.button, row.image);
+    row.button.set_valign(Gtk::ALIGN_START);
+    row.button.set_margin_top(2);
+    row.bar.pack_start(row.label, Gtk::PACK_SHRINK);
+    row.bar.pack_start(row.clip, Gtk::PACK_EXPAND_WIDGET);
+    row.bar.pack_start(row.button, Gtk::PACK_SHRINK);
+    row.bar.set_size_request(-1, kBoxBarHeight);
+  }
+
+  // The cool bar: one band per row, each a gripper and its tool bar.
+  Gtk::Box* bars[] = {&ToolBar1, &ToolBar2, &ToolBar3};
+  const char* band_names[] = {"CoolBand1", "CoolBand2", "CoolBand3"};
+  for (std::size_t i = 0; i < CoolBand.size(); ++i) {
+    Gtk::Box& band = CoolBand[i];
+    ui::NameControl(band, band_names[i]);
+    band.set_margin_start(kBandMargin);
+    band.set_margin_end(kBandMargin);
+    CoolBandGripper[i].set_size_request(kGripperWidth, -1);
+    CoolBandGripper[i].signal_draw().connect(
+        [gripper = &CoolBandGripper[i]](const Cairo::RefPtr<Cairo::Context>& cr) {
+          return DrawGripper(*gripper, cr);
+        });
+    bars[i]->set_margin_end(kBandEndGap);
+    bars[i]->set_hexpand(true);
+    band.pack_start(CoolBandGripper[i], Gtk::PACK_SHRINK);
+    band.pack_start(*bars[i], Gtk::PACK_EXPAND_WIDGET);
+    CoolBarRows.pack_start(band, Gtk::PACK_SHRINK);
+  }
+  CoolBarRows.set_margin_bottom(3);
   CoolBar1.add(CoolBarRows);
   Panel1.set_shadow_type(Gtk::SHADOW_IN);
   Panel1.add(CoolBar1);
@@ -78,7 +253,51 @@ void TF_Web::BuildControls() {
   PopupMenu1.append(N2);
   PopupMenu1.append(N3);
   PopupMenu1.append(N4);
+  PopupMenu1.attach_to_widget(*this);
   PopupMenu1.show_all();
 
+  // The access letters stay underlined, not only while Alt is held.
+  set_mnemonics_visible(true);
+  property_mnemonics_visible().signal_changed().connect([this] {
+    if (!get_mnemonics_visible()) set_mnemonics_visible(true);
+  });
+
   Root.show_all();
+}
+
+void TF_Web::ToolBar2Resize() {
+  // A bar reports its new size while the window is being laid out, and a size asked for then is
+  // lost: the boxes get theirs once the pass is over. Unchanged widths ask for nothing, so the
+  // next pass settles.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this] {
+        // Label, box and button fill the bar: the box takes what the other two leave, never
+        // less than nothing.
+        const auto rest = [](Gtk::Widget& bar, Gtk::Widget& label, Gtk::Widget& button) {
+          return std::max(0, bar.get_allocated_width() - label.get_allocated_width() -
+                                 button.get_allocated_width());
+        };
+        for (auto [box, width] : {std::pair{&CbbUrl, rest(ToolBar2, Label1, BtnGo)},
+                                  std::pair{&CbbJs, rest(ToolBar3, Label3, BtnExec)}}) {
+          int old_width = 0;
+          int old_height = 0;
+          box->get_size_request(old_width, old_height);
+          if (old_width != width) box->set_size_request(width, kBoxHeight);
+        }
+      },
+      *this));
+}
+
+void TF_Web::BtnCfgClick() {
+  // At the pointer, whatever brought the command. An access key clicks its button from a
+  // timer, with no event at hand to find the pointer by, so the pointer is read here.
+  auto window = get_window();
+  auto seat = get_display()->get_default_seat();
+  if (!window || !seat || !seat->get_pointer()) return;
+  int x = 0;
+  int y = 0;
+  Gdk::ModifierType mask;
+  window->get_device_position(seat->get_pointer(), x, y, mask);
+  PopupMenu1.popup_at_rect(window, Gdk::Rectangle(x, y, 1, 1), Gdk::GRAVITY_NORTH_WEST,
+                           Gdk::GRAVITY_NORTH_WEST, nullptr);
 }

@@ -13,6 +13,8 @@ namespace ui {
 
 class StatusBar : public Gtk::Box {
  public:
+  static constexpr int kHeight = 19;
+
   StatusBar();
 
   // Adds a panel at the right end. `width` is kept for every panel but the last one.
@@ -21,6 +23,9 @@ class StatusBar : public Gtk::Box {
   Gtk::Label& Panel(std::size_t index) { return *panels_.at(index).label; }
   std::size_t PanelCount() const { return panels_.size(); }
   Gtk::Widget& PanelFrame(std::size_t index) { return *panels_.at(index).frame; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
   struct PanelWidgets {

@@ -1,0 +1,305 @@
+// The main window's layout with real widgets: bars, boxes that stretch with their bars, the
+// status panels, access keys and the options menu, driven by real pointer and keys (xdotool).
+#include "FWeb.h"
+#include "support/MessageBoxes.h"
+#include "support/ScriptedBrowser.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+
+// From gdk/gdkx.h, whose X11 macros would clash with the test framework's names.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+struct Box {
+  int x, y, width, height;
+  bool operator==(const Box&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+  return out << box.x << "," << box.y << " " << box.width << "x" << box.height;
+}
+
+// Where `widget` lies in `within`'s coordinates.
+Box Place(Gtk::Widget& widget, Gtk::Widget& within) {
+  int x = -1;
+  int y = -1;
+  widget.translate_coordinates(within, 0, 0, x, y);
+  return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
+}
+
+void Xdotool(const std::string& arguments) {
+  const std::string command = "xdotool " + arguments;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+bool AnyMenuShown() {
+  for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+    if (top->get_mapped() && dynamic_cast<Gtk::Menu*>(top->get_child())) return true;
+  }
+  return false;
+}
+
+class FWebLayout : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ClearMessageBoxes();
+    window_ = std::make_unique<TF_Web>(Settings{}, factory_);
+    // No window manager here: the client area is set directly, not through maximising.
+    window_->unmaximize();
+    Resize(792, 566);
+  }
+
+  void TearDown() override {
+    window_->PopupMenu1.popdown();
+    EXPECT_TRUE(test::MessageBoxes().empty());
+  }
+
+  void Resize(int width, int height) {
+    window_->resize(width, height);
+    window_->show();
+    ASSERT_TRUE(test::WaitFor([&] {
+      return window_->get_allocated_width() == width && window_->get_allocated_height() == height;
+    })) << window_->get_allocated_width()
+        << "x" << window_->get_allocated_height();
+    test::DrainEvents();
+  }
+
+  // Gives the window the keyboard, for access keys.
+  void Focus() {
+    const auto xid = gdk_x11_window_get_xid(window_->get_window()->gobj());
+    Xdotool("windowfocus --sync " + std::to_string(xid));
+    ASSERT_TRUE(test::WaitFor([&] { return window_->has_toplevel_focus(); }));
+  }
+
+  // Moves the pointer to the middle of `widget`, in screen coordinates.
+  void PointAt(Gtk::Widget& widget) {
+    int x = 0;
+    int y = 0;
+    widget.get_toplevel()->get_window()->get_origin(x, y);
+    const Box box = Place(widget, *widget.get_toplevel());
+    Xdotool("mousemove --sync " + std::to_string(x + box.x + box.width / 2) + " " +
+            std::to_string(y + box.y + box.height / 2));
+  }
+
+  // The visible browser's calls, once `marker` has arrived: everything sent before it has
+  // been handled by then.
+  std::vector<std::string> CallsUpTo(const std::string& marker) {
+    auto& calls = factory_.Visible().calls;
+    EXPECT_TRUE(test::WaitFor([&] { return std::ranges::count(calls, marker) > 0; })) << marker;
+    return calls;
+  }
+
+  test::ScriptedBrowserFactory factory_;
+  std::unique_ptr<TF_Web> window_;
+};
+
+TEST_F(FWebLayout, DesignedSizePlacesEveryBar) {
+  TF_Web& w = *window_;
+  EXPECT_EQ(Place(w.Panel1, w), (Box{0, 0, 792, 84}));
+  EXPECT_EQ(Place(w.CoolBar1, w), (Box{1, 1, 790, 82}));
+  EXPECT_EQ(Place(w.ToolBar1, w.CoolBar1), (Box{9, 0, 773, 24}));
+  EXPECT_EQ(Place(w.ToolBar2, w.CoolBar1), (Box{9, 26, 773, 25}));
+  EXPECT_EQ(Place(w.ToolBar3, w.CoolBar1), (Box{9, 53, 773, 25}));
+  EXPECT_EQ(Place(w.IE->Widget(), w), (Box{0, 84, 792, 463}));
+  EXPECT_EQ(Place(w.StatusBar1, w), (Box{0, 547, 792, 19}));
+
+  const std::pair<Gtk::Widget*, int> buttons[] = {
+      {&w.BtnBack, 0},   {&w.BtnFward, 81}, {&w.BtnStop, 162}, {&w.BtnRef, 243},
+      {&w.BtnMain, 324}, {&w.BtnCfg, 413},  {&w.BtnWlc, 494}};
+  for (auto [button, left] : buttons) {
+    const Box box = Place(*button, w.ToolBar1);
+    EXPECT_EQ(box.x, left) << button->get_name();
+    EXPECT_EQ(box.width, 81) << button->get_name();
+    EXPECT_EQ(box.height, 22) << button->get_name();
+  }
+  EXPECT_EQ(w.CbbUrl.get_allocated_width(), 653);
+  EXPECT_EQ(w.CbbJs.get_allocated_width(), 653);
+  EXPECT_EQ(w.Label1.get_allocated_width(), 39);
+  EXPECT_EQ(Place(w.BtnGo, w.ToolBar2).x, 692);
+
+  // Every button shows its picture beside its caption, with the access letter marked.
+  for (Gtk::Button* button : {&w.BtnBack, &w.BtnFward, &w.BtnStop, &w.BtnRef, &w.BtnMain, &w.BtnCfg,
+                              &w.BtnWlc, &w.BtnGo, &w.BtnExec}) {
+    auto* image = dynamic_cast<Gtk::Image*>(button->get_image());
+    ASSERT_NE(image, nullptr) << button->get_name();
+    ASSERT_TRUE(image->get_pixbuf()) << button->get_name();
+    EXPECT_EQ(image->get_pixbuf()->get_width(), 16);
+    EXPECT_TRUE(image->get_pixbuf()->get_has_alpha());
+    EXPECT_TRUE(image->get_mapped()) << button->get_name();
+    EXPECT_TRUE(button->get_use_underline()) << button->get_name();
+  }
+  EXPECT_TRUE(w.get_mnemonics_visible());
+}
+
+TEST_F(FWebLayout, BoxesAndPanelsFollowEveryWidth) {
+  TF_Web& w = *window_;
+  struct Row {
+    Gtk::Box& bar;
+    Gtk::Widget& label;
+    Gtk::Widget& box;
+    Gtk::Widget& button;
+  };
+  const Row rows[] = {Row{w.ToolBar2, w.Label1, w.CbbUrl, w.BtnGo},
+                      Row{w.ToolBar3, w.Label3, w.CbbJs, w.BtnExec}};
+  for (int width : {1000, 700, 1240, 792}) {
+    Resize(width, 566);
+    // The boxes take their new widths in the layout pass after the bars'.
+    test::WaitFor([&] {
+      return std::ranges::all_of(rows, [](const Row& row) {
+        return row.box.get_allocated_width() == row.bar.get_allocated_width() -
+                                                    row.label.get_allocated_width() -
+                                                    row.button.get_allocated_width();
+      });
+    });
+    for (const Row& row : rows) {
+      const Box label = Place(row.label, row.bar);
+      const Box box = Place(row.box, row.bar);
+      const Box button = Place(row.button, row.bar);
+      const int bar = row.bar.get_allocated_width();
+      EXPECT_EQ(bar, width - 19) << row.bar.get_name();
+      EXPECT_EQ(label.x, 0);
+      EXPECT_EQ(box.x, label.width) << row.box.get_name() << " at " << width;
+      EXPECT_EQ(box.width, bar - label.width - button.width) << row.box.get_name();
+      EXPECT_EQ(button.x, box.x + box.width) << row.button.get_name();
+      EXPECT_EQ(button.x + button.width, bar) << row.button.get_name();
+    }
+    constexpr int kRightEdges[] = {70, 175, 235, 335};
+    int right = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Box panel = Place(w.StatusBar1.PanelFrame(i), w.StatusBar1);
+      EXPECT_EQ(panel.x, right);
+      right = panel.x + panel.width;
+      EXPECT_EQ(right, kRightEdges[i]) << "panel " << i << " at " << width;
+    }
+    const Box link = Place(w.StatusBar1.PanelFrame(TF_Web::LinkPanel), w.StatusBar1);
+    EXPECT_EQ(link.x, 335);
+    EXPECT_EQ(link.x + link.width, width) << "at " << width;
+    EXPECT_EQ(Place(w.IE->Widget(), w).height, 566 - 84 - 19);
+  }
+}
+
+// A bar that changes size on its own takes its box with it and leaves the other row as it was.
+TEST_F(FWebLayout, OneBarsResizeMovesOnlyItsBox) {
+  TF_Web& w = *window_;
+  for (auto [bar, box, other] :
+       {std::tuple{&w.ToolBar3, &w.CbbJs, &w.CbbUrl}, {&w.ToolBar2, &w.CbbUrl, &w.CbbJs}}) {
+    const int margin = bar->get_margin_end();
+    bar->set_margin_end(margin + 40);
+    EXPECT_TRUE(test::WaitFor([&] { return box->get_allocated_width() == 613; }))
+        << box->get_name() << " " << box->get_allocated_width();
+    EXPECT_EQ(other->get_allocated_width(), 653) << other->get_name();
+    bar->set_margin_end(margin);
+    EXPECT_TRUE(test::WaitFor([&] { return box->get_allocated_width() == 653; }));
+  }
+}
+
+// Alt with a button's letter clicks it only while it is enabled; the key of a disabled one runs
+// nothing. Alt+G with an address typed is the marker that the keys before it were handled.
+TEST_F(FWebLayout, AccessKeysClickOnlyEnabledButtons) {
+  TF_Web& w = *window_;
+  w.CbbUrl.get_entry()->set_text("marker.test");
+  Focus();
+  struct Key {
+    const char* letter;
+    Gtk::Button& button;
+    const char* call;
+  };
+  for (Key key : {Key{"s", w.BtnStop, "Stop"}, Key{"b", w.BtnBack, "GoBack"},
+                  Key{"f", w.BtnFward, "GoForward"}, Key{"r", w.BtnRef, "Refresh"},
+                  Key{"m", w.BtnMain, "GoHome"}}) {
+    auto& calls = factory_.Visible().calls;
+    calls.clear();
+    key.button.set_sensitive(false);
+    Xdotool(std::string("key --clearmodifiers alt+") + key.letter);
+    Xdotool("key --clearmodifiers alt+g");
+    CallsUpTo("Navigate:marker.test");
+    EXPECT_EQ(std::ranges::count(calls, key.call), 0)
+        << "Alt+" << key.letter << " disabled: " << testing::PrintToString(calls);
+
+    // A button clicks a moment after its key; a further key at once would cut the click off.
+    calls.clear();
+    key.button.set_sensitive(true);
+    Xdotool(std::string("key --clearmodifiers alt+") + key.letter);
+    EXPECT_EQ(CallsUpTo(key.call), std::vector<std::string>{key.call}) << "Alt+" << key.letter;
+  }
+}
+
+TEST_F(FWebLayout, AltCOpensTheOptionsMenuAtThePointer) {
+  Focus();
+  // Far from the bars: in the lower right of the page area.
+  int x = 0;
+  int y = 0;
+  window_->get_window()->get_origin(x, y);
+  x += 600;
+  y += 400;
+  Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+  Xdotool("key --clearmodifiers alt+c");
+  ASSERT_TRUE(test::WaitFor([&] { return window_->PopupMenu1.get_mapped(); }));
+  int menu_x = 0;
+  int menu_y = 0;
+  window_->PopupMenu1.get_toplevel()->get_window()->get_origin(menu_x, menu_y);
+  EXPECT_LE(std::abs(menu_x - x), 1) << menu_x << " for " << x;
+  EXPECT_LE(std::abs(menu_y - y), 1) << menu_y << " for " << y;
+}
+
+TEST_F(FWebLayout, RightClickOpensNoMenuOfTheWindow) {
+  TF_Web& w = *window_;
+  for (Gtk::Widget* place :
+       {static_cast<Gtk::Widget*>(&w.BtnBack), static_cast<Gtk::Widget*>(&w.Label1),
+        static_cast<Gtk::Widget*>(&w.CoolBandGripper[1]), static_cast<Gtk::Widget*>(&w.ToolBar1),
+        static_cast<Gtk::Widget*>(&w.StatusBar1.PanelFrame(TF_Web::LinkPanel)),
+        static_cast<Gtk::Widget*>(&w.StatusBar1.PanelFrame(TF_Web::FramesPanel))}) {
+    PointAt(*place);
+    Xdotool("click 3");
+  }
+  // A left click on Refresh comes after them: once it is seen, the right clicks were handled.
+  factory_.Visible().calls.clear();
+  PointAt(w.BtnRef);
+  Xdotool("click 1");
+  CallsUpTo("Refresh");
+  EXPECT_FALSE(AnyMenuShown());
+  // The bevel of the panel, below the last band.
+  int x = 0;
+  int y = 0;
+  w.get_window()->get_origin(x, y);
+  Xdotool("mousemove --sync " + std::to_string(x + 400) + " " + std::to_string(y + 82) +
+          " click 3");
+  factory_.Visible().calls.clear();
+  PointAt(w.BtnRef);
+  Xdotool("click 1");
+  CallsUpTo("Refresh");
+  EXPECT_FALSE(AnyMenuShown());
+}
+
+TEST_F(FWebLayout, RestoresToItsPlaceAndStartsMaximised) {
+  // A fresh window: asked to start maximised, with 800 x 600 at 192, 114 to restore to.
+  test::ScriptedBrowserFactory factory;
+  TF_Web fresh(Settings{}, factory);
+  int width = 0;
+  int height = 0;
+  fresh.get_default_size(width, height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  int x = 0;
+  int y = 0;
+  fresh.get_position(x, y);
+  EXPECT_EQ(x, 192);
+  EXPECT_EQ(y, 114);
+  fresh.show();
+  EXPECT_TRUE(test::WaitFor([&] {
+    return fresh.get_window() && (fresh.get_window()->get_state() & Gdk::WINDOW_STATE_MAXIMIZED);
+  }));
+  std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons = fresh.get_icon_list();
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0]->get_width(), 16);
+  EXPECT_EQ(icons[1]->get_width(), 32);
+}
+
+}  // namespace
