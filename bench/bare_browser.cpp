@@ -1,0 +1,28 @@
+// The bare reference program: one view on about:blank. Says "blank page loaded" on its
+// standard output when the first load has finished, then idles until it is ended.
+#include "BareView.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+namespace {
+
+void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer said) {
+  if (event != WEBKIT_LOAD_FINISHED || *static_cast<bool*>(said)) return;
+  *static_cast<bool*>(said) = true;
+  std::printf("blank page loaded\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  bool said = false;
+  WebKitWebView* view = bench::MakeBareView(800, 600);
+  g_signal_connect(view, "load-changed", G_CALLBACK(LoadChanged), &said);
+  webkit_web_view_load_uri(view, "about:blank");
+  gtk_main();
+  return 0;
+}

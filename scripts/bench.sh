@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the benchmark on a virtual display: the program
+# against the bare engine, side by side. Prints every figure with its ratio.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+exec tests/support/with-xvfb.sh "${BUILD_DIR:-build}/bench/keshie_bench"
