@@ -1,6 +1,9 @@
 #include "FWeb.h"
 
 #include "browser/Guard.h"
+#include "ui/TypeAhead.h"
+
+#include <gtkmm/entry.h>
 
 TF_Web* F_Web = nullptr;
 
@@ -8,6 +11,8 @@ TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : set
   IE = factory.Create(nullptr);
   IE2 = factory.Create(IE.get());
   BuildControls();
+  ui::AttachTypeAhead(CbbUrl);
+  ui::AttachTypeAhead(CbbJs);
   WireHandlers();
   // A failure here is shown by the default error handler; the window is still made.
   browser::Guarded([this] { FormCreate(); });
@@ -15,15 +20,50 @@ TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : set
 
 TF_Web::~TF_Web() {
   if (F_Web == this) F_Web = nullptr;
+  probe_timeout_.disconnect();
 }
 
 void TF_Web::WireHandlers() {
   // Navigation commands and address history.
+  BtnGo.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnGoClick));
+  // Before the entry's own handling, which takes Enter for itself.
+  CbbUrl.get_entry()->signal_key_press_event().connect(sigc::mem_fun(*this, &TF_Web::CbbUrlKeyDown),
+                                                       false);
+  BtnBack.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnBackClick));
+  BtnFward.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnFwardClick));
+  BtnStop.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnStopClick));
+  BtnRef.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnRefClick));
+  BtnMain.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnMainClick));
+  IE->CommandStateChange.connect(sigc::mem_fun(*this, &TF_Web::IECommandStateChange));
+  CoolBar1.signal_button_press_event().connect(sigc::mem_fun(*this, &TF_Web::CoolBar1ButtonPress),
+                                               false);
   // Page progress.
+  IE->BeforeNavigate2.connect(sigc::mem_fun(*this, &TF_Web::IEBeforeNavigate2));
+  IE->DownloadBegin.connect(sigc::mem_fun(*this, &TF_Web::IEDownloadBegin));
+  IE->DownloadComplete.connect(sigc::mem_fun(*this, &TF_Web::IEDownloadComplete));
+  IE->DocumentComplete.connect(sigc::mem_fun(*this, &TF_Web::IEDocumentComplete));
+  IE->StatusTextChange.connect(sigc::mem_fun(*this, &TF_Web::IEStatusTextChange));
   // Script console.
+  BtnExec.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnExecClick));
+  // After the item's own handler, which flips the check mark.
+  N4.signal_activate().connect(sigc::mem_fun(*this, &TF_Web::N4Click), true);
   // New windows and their relay.
+  IE->NewWindow2.connect(sigc::mem_fun(*this, &TF_Web::IENewWindow2));
+  IE2->BeforeNavigate2.connect(sigc::mem_fun(*this, &TF_Web::IE2BeforeNavigate2));
   // Public-address probe.
+  IE2->DocumentComplete.connect(sigc::mem_fun(*this, &TF_Web::IE2DocumentComplete));
+  // FormCreate, which comes next, starts the first stage itself; its wait starts here.
+  ArmProbeTimeout();
+  // Recovery after engine faults.
+  IE->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IEProcessTerminated));
+  IE->Unresponsive.connect(sigc::mem_fun(*this, &TF_Web::IEUnresponsive));
+  IE2->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IE2ProcessTerminated));
   // Layout.
+  BtnCfg.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnCfgClick));
+  BtnWlc.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnWlcClick));
+  for (Gtk::Box* bar : {&ToolBar2, &ToolBar3}) {
+    bar->signal_size_allocate().connect([this](Gtk::Allocation&) { ToolBar2Resize(); });
+  }
 }
 
 void TF_Web::FormCreate() {

@@ -1,6 +1,7 @@
 // The main window: the visible browser and what a tester wants beside it.
 #pragma once
 
+#include "CrashRecovery.h"
 #include "Settings.h"
 #include "browser/Browser.h"
 #include "ui/StatusBar.h"
@@ -9,14 +10,18 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/layout.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/window.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -68,15 +73,55 @@ class TF_Web : public Gtk::Window {
   Gtk::CheckMenuItem N2{"本窗口打开新窗口"};
   Gtk::SeparatorMenuItem N3;
   Gtk::CheckMenuItem N4{"不显示脚本错误提示"};
+  // The cool bar's bands with their grippers, the clips that let the boxes' bars shrink below
+  // the boxes' set widths, and the button pictures by index (back, forward, stop, refresh,
+  // home, options, about, go, execute).
+  std::array<Gtk::Box, 3> CoolBand;
+  std::array<Gtk::DrawingArea, 3> CoolBandGripper;
+  Gtk::Layout CbbUrlClip;
+  Gtk::Layout CbbJsClip;
+  std::array<Gtk::Image, 9> ImageList1;
 
   // Handlers, wired in WireHandlers.
   void FormCreate();
   // Navigation commands and address history.
+  void BtnGoClick();
+  bool CbbUrlKeyDown(GdkEventKey* event);
+  void BtnBackClick();
+  void BtnFwardClick();
+  void BtnStopClick();
+  void BtnRefClick();
+  void BtnMainClick();
+  void IECommandStateChange(std::int32_t command, bool enable);
+  void CoolBar1Click();
+  // A press on the cool bar; runs CoolBar1Click only for the bar's own surface.
+  bool CoolBar1ButtonPress(GdkEventButton* event);
   // Page progress.
+  void IEBeforeNavigate2(const std::string& url, bool& cancel);
+  void IEDownloadBegin();
+  void IEDownloadComplete();
+  void IEDocumentComplete(const browser::DispatchPtr& pDisp);
+  void IEStatusTextChange(const std::string& text);
   // Script console.
+  void BtnExecClick();
+  // The outcome of the run that BtnExecClick started.
+  void BtnExecScriptDone(bool ran);
+  void N4Click();
   // New windows and their relay.
+  void IENewWindow2(browser::DispatchPtr& ppDisp, bool& cancel);
+  void IE2BeforeNavigate2(const std::string& url, bool& cancel);
   // Public-address probe.
+  void IE2DocumentComplete(const browser::DispatchPtr& pDisp);
+  // The current stage waited too long for its page: it is given up as a page without markup.
+  bool IE2ProbeTimeout();
+  // Recovery after engine faults.
+  void IEProcessTerminated(browser::Browser::PageEnd reason);
+  void IEUnresponsive();
+  void IE2ProcessTerminated(browser::Browser::PageEnd reason);
   // Layout.
+  void BtnCfgClick();
+  void BtnWlcClick();
+  void ToolBar2Resize();
 
  private:
   friend struct TF_WebTestAccess;
@@ -86,10 +131,18 @@ class TF_Web : public Gtk::Window {
   void OpenUrl(const std::string& url);
 
   Settings settings_;
+  // Recovery after engine faults: which page was reloaded after losing its process.
+  crash_recovery::ReloadRule crash_reloads_;
   // When the latest navigation command was given; the elapsed-time text counts from it.
   Clock::time_point StartTime{};
   // The hidden browser's mode: 0 relays new windows, 1 to 3 are the address probe's stages.
   std::int32_t IpStage = 0;
+  // Public-address probe. The probe's changes of IpStage go through SetIpStage, which gives
+  // each stage its own time-out (none at 0); the hidden browser's navigations re-arm it.
+  void SetIpStage(std::int32_t stage);
+  void ArmProbeTimeout();
+  void AskAddressService(std::int32_t stage, const std::string& url);
+  sigc::connection probe_timeout_;
 };
 
 // The main window, for the whole run.

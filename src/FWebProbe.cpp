@@ -8,6 +8,8 @@
 #include <glib.h>
 #include <glibmm/main.h>
 
+#include <memory>
+
 namespace {
 
 std::string PrimaryUrl(const Settings& settings) {
@@ -16,6 +18,23 @@ std::string PrimaryUrl(const Settings& settings) {
 
 std::string FallbackUrl(const Settings& settings) {
   return settings.fallback_service + std::string(address_probe::kFallbackPath);
+}
+
+// What IpPanel shows of a service's answer: an address is short, and a service that answers
+// with megabytes must not have them laid out in the status bar.
+constexpr glong kShownCharacters = 64;
+
+Glib::ustring Shown(const std::string& text) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    const std::unique_ptr<char, decltype(&g_free)> valid(
+        g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), &g_free);
+    return Shown(valid.get());
+  }
+  if (g_utf8_strlen(text.data(), static_cast<gssize>(text.size())) <= kShownCharacters) {
+    return text;
+  }
+  const char* end = g_utf8_offset_to_pointer(text.data(), kShownCharacters);
+  return std::string(text.data(), end) + "…";
 }
 
 }  // namespace
@@ -32,12 +51,12 @@ void TF_Web::IE2DocumentComplete(const browser::DispatchPtr& /*pDisp*/) {
       return;
     }
     SetIpStage(0);
-    StatusBar1.Panel(IpPanel).set_text(address_probe::ExtractAddress(markup));
+    StatusBar1.Panel(IpPanel).set_text(Shown(address_probe::ExtractAddress(markup)));
     return;
   }
   SetIpStage(0);
   const std::string markup = Func::GetBodyHtml(*IE2);
-  if (address_probe::LooksLikeAddress(markup)) StatusBar1.Panel(IpPanel).set_text(markup);
+  if (address_probe::LooksLikeAddress(markup)) StatusBar1.Panel(IpPanel).set_text(Shown(markup));
 }
 
 bool TF_Web::IE2ProbeTimeout() {

@@ -59,4 +59,12 @@ void Browser::RaiseCommandStateChange(std::int32_t command, bool enable) {
   Guarded([&] { CommandStateChange.emit(command, enable); });
 }
 
+void Browser::RaiseProcessTerminated(PageEnd reason) {
+  Guarded([&] { ProcessTerminated.emit(reason); });
+}
+
+void Browser::RaiseUnresponsive() {
+  Guarded([&] { Unresponsive.emit(); });
+}
+
 }  // namespace browser

@@ -115,6 +115,12 @@ class Browser {
   virtual void Navigate(const std::string& url) = 0;
   virtual void Refresh() = 0;
   virtual void Stop() = 0;
+  // Recovery after engine faults.
+  // Shows the markup as the page at `url`: a page of the program's own, such as an error page.
+  virtual void LoadHtml(const std::string& html, const std::string& url) = 0;
+  // Ends the page's process, so that a page that no longer answers stops; ProcessTerminated
+  // follows with PageEnd::Terminated.
+  virtual void TerminatePage() = 0;
 
   // The control's own automation object: the same object for the whole life of the control,
   // compared by identity with DocumentComplete's pDisp and handed out as NewWindow2's ppDisp.
@@ -144,6 +150,15 @@ class Browser {
   // CommandStateChange(Command, Enable).
   sigc::signal<void(std::int32_t, bool)> CommandStateChange;
 
+  // Recovery after engine faults.
+  // Why a page's process ended.
+  enum class PageEnd { Crashed, OutOfMemory, Terminated };
+  // ProcessTerminated(reason): the page's process has ended and the page with it; a load that
+  // was open has been completed (DownloadComplete) before this comes.
+  sigc::signal<void(PageEnd)> ProcessTerminated;
+  // Unresponsive: the page no longer answers (a script that does not end, for instance).
+  sigc::signal<void()> Unresponsive;
+
   static constexpr std::int32_t CSC_NAVIGATEFORWARD = 1;
   static constexpr std::int32_t CSC_NAVIGATEBACK = 2;
 
@@ -156,6 +171,8 @@ class Browser {
   void RaiseDownloadComplete();
   void RaiseStatusTextChange(const std::string& text);
   void RaiseCommandStateChange(std::int32_t command, bool enable);
+  void RaiseProcessTerminated(PageEnd reason);
+  void RaiseUnresponsive();
 };
 
 // Makes the controls of one window. `related` is a control already made whose engine

@@ -10,6 +10,11 @@ MessageBoxInterceptor& Interceptor() {
   return interceptor;
 }
 
+QuestionAnswerer& Answerer() {
+  static QuestionAnswerer answerer;
+  return answerer;
+}
+
 Gtk::MessageType DialogType(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Information:
@@ -33,7 +38,7 @@ void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor) {
 void MessageBox(Gtk::Window* owner, const std::string& text, const std::string& caption,
                 MessageIcon icon) {
   if (Interceptor()) {
-    Interceptor()(MessageBoxCall{owner, text, caption, icon});
+    Interceptor()(MessageBoxCall{owner, text, caption, icon, false});
     return;
   }
   // use_markup false: the text may come from a page or an engine and is shown as it stands.
@@ -41,6 +46,21 @@ void MessageBox(Gtk::Window* owner, const std::string& text, const std::string& 
   if (owner) dialog.set_transient_for(*owner);
   dialog.set_title(caption);
   dialog.run();
+}
+
+void SetQuestionAnswerer(QuestionAnswerer answerer) {
+  Answerer() = std::move(answerer);
+}
+
+bool AskYesNo(Gtk::Window* owner, const std::string& text, const std::string& caption) {
+  const MessageBoxCall call{owner, text, caption, MessageIcon::None, true};
+  if (Interceptor()) Interceptor()(call);
+  if (Answerer()) return Answerer()(call);
+  if (Interceptor()) return false;  // recorded, not shown: nobody to answer
+  Gtk::MessageDialog dialog(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+  if (owner) dialog.set_transient_for(*owner);
+  dialog.set_title(caption);
+  return dialog.run() == Gtk::RESPONSE_YES;
 }
 
 }  // namespace ui

@@ -15,6 +15,8 @@ struct MessageBoxCall {
   std::string text;
   std::string caption;
   MessageIcon icon = MessageIcon::None;
+  // A yes/no question of AskYesNo rather than a box with an OK button.
+  bool question = false;
 };
 
 // Shows the box and returns when the user has pressed OK. The text is shown as plain text.
@@ -25,5 +27,12 @@ void MessageBox(Gtk::Window* owner, const std::string& text, const std::string& 
 // must see what would have been shown without answering a modal dialog.
 using MessageBoxInterceptor = std::function<void(const MessageBoxCall&)>;
 void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor);
+
+// Asks a question in a modal box with Yes and No; true when the user answers yes. The text is
+// shown as plain text. While a question answerer is set, it is asked instead of the user, and
+// the message box interceptor (if any) sees the call first.
+bool AskYesNo(Gtk::Window* owner, const std::string& text, const std::string& caption);
+using QuestionAnswerer = std::function<bool(const MessageBoxCall&)>;
+void SetQuestionAnswerer(QuestionAnswerer answerer);
 
 }  // namespace ui

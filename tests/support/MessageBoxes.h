@@ -12,5 +12,8 @@ void RecordMessageBoxes();
 // The boxes recorded since the last ClearMessageBoxes, oldest first.
 const std::vector<ui::MessageBoxCall>& MessageBoxes();
 void ClearMessageBoxes();
+// How recorded yes/no questions are answered from now on (no, unless a test says otherwise);
+// ClearMessageBoxes sets it back to no.
+void AnswerQuestions(bool yes);
 
 }  // namespace test

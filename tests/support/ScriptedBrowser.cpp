@@ -278,6 +278,15 @@ void ScriptedBrowser::Stop() {
   Record("Stop", Op::Stop);
 }
 
+void ScriptedBrowser::LoadHtml(const std::string& html, const std::string& url) {
+  loaded_html = html;
+  Record("LoadHtml:" + url, Op::Navigate);
+}
+
+void ScriptedBrowser::TerminatePage() {
+  Record("TerminatePage", Op::Stop);
+}
+
 browser::DocumentPtr ScriptedBrowser::Document() {
   ThrowIfFailing(Op::Document);
   return document_;

@@ -130,7 +130,9 @@ class ScriptedBrowser : public browser::Browser {
   using browser::Browser::RaiseDownloadBegin;
   using browser::Browser::RaiseDownloadComplete;
   using browser::Browser::RaiseNewWindow2;
+  using browser::Browser::RaiseProcessTerminated;
   using browser::Browser::RaiseStatusTextChange;
+  using browser::Browser::RaiseUnresponsive;
   // NewWindow2 with ppDisp empty and Cancel false; gives what the handlers set.
   NewWindowAnswer RaiseNewWindow2();
   // DocumentComplete of the top-level document: pDisp is Application().
@@ -154,6 +156,10 @@ class ScriptedBrowser : public browser::Browser {
   void Navigate(const std::string& url) override;
   void Refresh() override;
   void Stop() override;
+  // Recorded as "LoadHtml:<url>" and "TerminatePage"; the markup shown last is kept.
+  void LoadHtml(const std::string& html, const std::string& url) override;
+  void TerminatePage() override;
+  std::string loaded_html;
   browser::DispatchPtr Application() override { return application_; }
   browser::DocumentPtr Document() override;
   bool Silent() const override { return silent_; }

@@ -82,6 +82,9 @@ PopupWindows::PopupWindows() = default;
 PopupWindows::~PopupWindows() = default;
 
 GtkWidget* PopupWindows::Open(WebKitWebView* opener) {
+  // A page that opens windows in a loop would bury the desktop and starve the engine: beyond
+  // this many at once, its window.open gets null.
+  if (popups_.size() >= kMostOpen) return nullptr;
   popups_.push_back(std::make_unique<Popup>(*this, opener));
   return GTK_WIDGET(popups_.back()->View());
 }

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <list>
 #include <memory>
 
@@ -18,7 +19,9 @@ class PopupWindows : public std::enable_shared_from_this<PopupWindows> {
 
   // A new window for a page of `opener`, hidden until the engine says it is ready. Returns
   // its view, for the engine's `create` signal.
+  // None once kMostOpen of them are open.
   GtkWidget* Open(WebKitWebView* opener);
+  static constexpr std::size_t kMostOpen = 20;
 
  private:
   class Popup;

@@ -4,6 +4,7 @@
 #include "browser/UrlFixup.h"
 #include "ui/MessageBox.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -18,6 +19,9 @@ namespace {
 constexpr const char* kChannel = "keshie";
 constexpr const char* kWorld = "keshie";
 constexpr std::size_t kRetiredKept = 8;
+// How long a page may take to answer before it counts as unresponsive (the engine's own
+// measure).
+constexpr unsigned kAnswerTimeoutMs = 3000;
 
 // The engine loads its own error page for every failed load but these (WebKitWebView's
 // default load-failed handler).
@@ -142,12 +146,15 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
                    this);
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(&WebKitBrowser::ViewWebProcessTerminated), this);
+  g_signal_connect(view, "notify::is-web-process-responsive",
+                   G_CALLBACK(&WebKitBrowser::ViewResponsiveChanged), this);
   g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
                    G_CALLBACK(&WebKitBrowser::HistoryChanged), this);
 }
 
 WebKitBrowser::~WebKitBrowser() {
   link_->browser = nullptr;
+  ping_timeout_.disconnect();
   WebKitWebView* view = view_.get();
   g_signal_handlers_disconnect_by_data(view, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
@@ -185,6 +192,61 @@ void WebKitBrowser::Refresh() {
 
 void WebKitBrowser::Stop() {
   webkit_web_view_stop_loading(view_.get());
+  // The engine checks whether the page still answers on some calls, but not on this one: a
+  // page that is busy in a script would never end its load, so it is asked here.
+  CheckResponsive();
+}
+
+void WebKitBrowser::CheckResponsive() {
+  if (ping_out_) return;
+  ping_out_ = true;
+  ping_timeout_ = Glib::signal_timeout().connect(
+      [this] {
+        ping_timeout_ = {};
+        Guarded([&] { PageUnresponsive(); });
+        return false;
+      },
+      kAnswerTimeoutMs);
+  auto link = std::make_unique<std::shared_ptr<ViewLink>>(link_);
+  // In the layer's own world: the page can neither see nor hold up the question.
+  webkit_web_view_evaluate_javascript(view_.get(), "0", -1, kWorld, nullptr, cancellable_.get(),
+                                      &WebKitBrowser::PingAnswered, link.release());
+}
+
+void WebKitBrowser::PingAnswered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<ViewLink>> link(static_cast<std::shared_ptr<ViewLink>*>(data));
+  GError* error = nullptr;
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  WebKitBrowser* browser = (*link)->browser;
+  if (!browser) return;
+  // An answer, or the end of the page's process: either way nothing waits any more.
+  browser->ping_out_ = false;
+  browser->ping_timeout_.disconnect();
+  browser->unresponsive_ = false;
+}
+
+void WebKitBrowser::PageUnresponsive() {
+  if (unresponsive_) return;
+  unresponsive_ = true;
+  Post([this] { RaiseUnresponsive(); });
+}
+
+void WebKitBrowser::LoadHtml(const std::string& html, const std::string& url) {
+  // The page stands in for the one at `url`: the address box and a refresh keep to that page.
+  // The engine shows it as it shows its own error pages (as about:blank), so the document is
+  // read the same way: with the address it stands for.
+  error_page_expected_ = true;
+  failed_uri_ = url;
+  webkit_web_view_load_alternate_html(view_.get(), html.c_str(),
+                                      url.empty() ? "about:blank" : url.c_str(), nullptr);
+}
+
+void WebKitBrowser::TerminatePage() {
+  webkit_web_view_terminate_web_process(view_.get());
 }
 
 DocumentPtr WebKitBrowser::Document() {
@@ -322,16 +384,33 @@ void WebKitBrowser::ViewMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* 
   });
 }
 
-void WebKitBrowser::ViewWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+void WebKitBrowser::ViewWebProcessTerminated(WebKitWebView*,
+                                             WebKitWebProcessTerminationReason reason,
                                              gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
+  const PageEnd end = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API       ? PageEnd::Terminated
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? PageEnd::OutOfMemory
+                                                                           : PageEnd::Crashed;
   // The page is gone with its process; whatever was loading has ended.
   Guarded([&] {
-    browser->Post([browser] {
+    browser->Post([browser, end] {
+      const auto link = browser->link_;
       browser->error_page_expected_ = false;
+      browser->unresponsive_ = false;
       browser->CloseDownload();
+      if (link->browser) browser->RaiseProcessTerminated(end);
     });
   });
+}
+
+void WebKitBrowser::ViewResponsiveChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+  // Only the change to unresponsive is an event; the engine's own timer decides it.
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  if (webkit_web_view_get_is_web_process_responsive(view)) {
+    browser->unresponsive_ = false;
+    return;
+  }
+  Guarded([&] { browser->PageUnresponsive(); });
 }
 
 void WebKitBrowser::HistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,

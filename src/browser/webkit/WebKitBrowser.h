@@ -8,6 +8,7 @@
 #include "browser/webkit/PopupWindows.h"
 #include "browser/webkit/WebKitDocument.h"
 
+#include <sigc++/connection.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
@@ -60,6 +61,8 @@ class WebKitBrowser final : public Browser {
   void Navigate(const std::string& url) override;
   void Refresh() override;
   void Stop() override;
+  void LoadHtml(const std::string& html, const std::string& url) override;
+  void TerminatePage() override;
   DispatchPtr Application() override { return application_; }
   DocumentPtr Document() override;
   bool Silent() const override { return silent_; }
@@ -84,6 +87,8 @@ class WebKitBrowser final : public Browser {
                                      gpointer self);
   static void ViewWebProcessTerminated(WebKitWebView* view,
                                        WebKitWebProcessTerminationReason reason, gpointer self);
+  static void ViewResponsiveChanged(WebKitWebView* view, GParamSpec* property, gpointer self);
+  static void PingAnswered(GObject* view, GAsyncResult* result, gpointer link);
   static void HistoryChanged(WebKitBackForwardList* list, WebKitBackForwardListItem* added,
                              gpointer removed, gpointer self);
   static void PageMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
@@ -106,6 +111,9 @@ class WebKitBrowser final : public Browser {
   void CloseDownload();
   void ShowScriptError(const std::string& message, const std::string& source, std::int64_t line);
   void RetireDocument();
+  // Asks the page for an answer; one that does not come in time makes it unresponsive.
+  void CheckResponsive();
+  void PageUnresponsive();
 
   std::shared_ptr<Layer> layer_;
   std::shared_ptr<ViewLink> link_ = std::make_shared<ViewLink>();
@@ -127,6 +135,9 @@ class WebKitBrowser final : public Browser {
   std::deque<std::string> retired_documents_;  // the last few; their reports are late
   int scripts_running_ = 0;
   std::string status_text_;
+  bool unresponsive_ = false;  // Unresponsive raised, and the page has not answered since
+  bool ping_out_ = false;      // CheckResponsive's question has not been answered yet
+  sigc::connection ping_timeout_;
 };
 
 }  // namespace browser::webkit
