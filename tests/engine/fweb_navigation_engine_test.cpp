@@ -69,6 +69,8 @@ class FWebNavigationEngine : public testing::Test {
     window_ = std::make_unique<TF_Web>(settings_, *factory_);
     window_->show();
     ASSERT_TRUE(Finished()) << "the start page did not load";
+    // Until the probe has ended, a late navigation of the hidden browser may still be relayed.
+    ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(*window_) == 0; }, 30s));
     test::ClearMessageBoxes();
   }
   void TearDown() override { EXPECT_TRUE(test::MessageBoxes().empty()); }
