@@ -34,5 +34,6 @@ for _ in $(seq 1 600); do
   sleep 0.05
 done
 grep -q "blank page loaded" "$log" || { cat "$log"; echo "no blank page within 30 s" >&2; exit 1; }
+sleep 1  # the view paints its page a frame after the load has finished
 import -display "$DISPLAY" -window root "$shot"
 echo "KeshIE started on a virtual display; screenshot: $shot"
