@@ -40,3 +40,17 @@ TEST(ElapsedTimeText, NegativeDifferenceShowsItsAbsoluteValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Readings at the clock's two ends: their difference does not fit the clock's own tick count.
+TEST(ElapsedTimeText, ReadingsAtTheClocksEndsDoNotOverflow) {
+  const Clock::time_point lowest = Clock::time_point::min();
+  const Clock::time_point highest = Clock::time_point::max();
+  const std::string forward = elapsed::ElapsedTimeText(lowest, highest);
+  EXPECT_EQ(forward, elapsed::ElapsedTimeText(highest, lowest));
+  EXPECT_EQ(forward.substr(forward.size() - std::string("秒").size()), "秒");
+  EXPECT_NE(forward.front(), '-');
+}
+
+}  // namespace

@@ -40,6 +40,13 @@ TEST(HistoryRule, TextGoesOnTopAndItsMatchGoesAway) {
   }
 }
 
+// Case folding must look at the whole text, also past a NUL byte.
+TEST(HistoryRule, TextAfterANulByteCounts) {
+  const std::string a("a\0X", 3), b("a\0Y", 3), c("A\0x", 3);
+  EXPECT_FALSE(history::EqualIgnoringCase(a, b));
+  EXPECT_TRUE(history::EqualIgnoringCase(a, c));
+}
+
 TEST(HistoryRule, PrefixIsNoMatch) {
   EXPECT_FALSE(history::FindEntry({"http://a.test/x"}, "http://a.test/"));
   EXPECT_EQ(history::FindEntry({"b", "A.TEST"}, "a.test"), 1u);
