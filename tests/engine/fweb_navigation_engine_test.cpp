@@ -5,6 +5,7 @@
 #include "History.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "support/FWebAccess.h"
+#include "support/Input.h"
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
@@ -30,15 +31,7 @@ std::string Html(const std::string& title, const std::string& body) {
 
 // An Enter press as the display delivers it to the window with the focus in the address box.
 void PressEnter(Gtk::Window& window) {
-  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> event(gdk_event_new(GDK_KEY_PRESS),
-                                                             &gdk_event_free);
-  event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-  event->key.send_event = TRUE;
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = GDK_KEY_Return;
-  gdk_event_set_device(
-      event.get(), gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-  gtk_main_do_event(event.get());
+  test::PressKey(window, GDK_KEY_Return);
 }
 
 // Moves the display's pointer to (x, y) of the widget and waits until the server has moved it.

@@ -3,6 +3,7 @@
 #include "FWeb.h"
 #include "History.h"
 #include "support/FWebAccess.h"
+#include "support/Input.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
@@ -18,46 +19,10 @@ namespace {
 
 using Calls = std::vector<std::string>;
 using Entries = std::vector<std::string>;
-using EventPtr = std::unique_ptr<GdkEvent, decltype(&gdk_event_free)>;
 
-// A key press as the display delivers it to the window; GTK hands it to the focus widget.
-void PressKey(Gtk::Window& window, guint keyval, guint state = 0) {
-  EventPtr event(gdk_event_new(GDK_KEY_PRESS), &gdk_event_free);
-  event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-  event->key.send_event = TRUE;
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  event->key.state = state;
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                        keyval, &keys, &count) &&
-      count > 0) {
-    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  }
-  g_free(keys);
-  gdk_event_set_device(
-      event.get(), gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-  gtk_main_do_event(event.get());
-}
-
-void TypeText(Gtk::Window& window, const Glib::ustring& text) {
-  for (gunichar character : text) PressKey(window, gdk_unicode_to_keyval(character));
-}
-
-// A primary-button press at (x, y) of the widget's own window.
-void PressButtonOn(Gtk::Widget& widget, int x, int y) {
-  EventPtr event(gdk_event_new(GDK_BUTTON_PRESS), &gdk_event_free);
-  event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
-  event->button.send_event = TRUE;
-  event->button.time = GDK_CURRENT_TIME;
-  event->button.button = GDK_BUTTON_PRIMARY;
-  event->button.x = x;
-  event->button.y = y;
-  gdk_event_set_device(
-      event.get(), gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-  gtk_main_do_event(event.get());
-}
+using test::PressButtonOn;
+using test::PressKey;
+using test::TypeText;
 
 struct Selection {
   int start = 0;

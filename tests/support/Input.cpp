@@ -1,0 +1,54 @@
+#include "support/Input.h"
+
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
+#include <memory>
+
+namespace test {
+namespace {
+
+using EventPtr = std::unique_ptr<GdkEvent, decltype(&gdk_event_free)>;
+
+GdkSeat* DefaultSeat() {
+  return gdk_display_get_default_seat(gdk_display_get_default());
+}
+
+}  // namespace
+
+void PressKey(Gtk::Window& window, guint keyval, guint state) {
+  EventPtr event(gdk_event_new(GDK_KEY_PRESS), &gdk_event_free);
+  event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.state = state;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                        keyval, &keys, &count) &&
+      count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  gdk_event_set_device(event.get(), gdk_seat_get_keyboard(DefaultSeat()));
+  gtk_main_do_event(event.get());
+}
+
+void TypeText(Gtk::Window& window, const Glib::ustring& text) {
+  for (gunichar character : text) PressKey(window, gdk_unicode_to_keyval(character));
+}
+
+void PressButtonOn(Gtk::Widget& widget, int x, int y) {
+  EventPtr event(gdk_event_new(GDK_BUTTON_PRESS), &gdk_event_free);
+  event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.button = GDK_BUTTON_PRIMARY;
+  event->button.x = x;
+  event->button.y = y;
+  gdk_event_set_device(event.get(), gdk_seat_get_pointer(DefaultSeat()));
+  gtk_main_do_event(event.get());
+}
+
+}  // namespace test
