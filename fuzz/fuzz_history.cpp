@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(equal == history::EqualIgnoringCase(text, entry));
     if (IsAscii(entry) && IsAscii(text))
       FUZZ_CHECK(equal == (AsciiLower(entry) == AsciiLower(text)));
+    // The boxes compare kept keys instead: the same answer.
+    FUZZ_CHECK(equal == (history::CaseKey(entry) == history::CaseKey(text)));
   }
   FUZZ_CHECK(history::EqualIgnoringCase(text, text));
 

@@ -4,12 +4,12 @@
 #include "CrashRecovery.h"
 #include "Settings.h"
 #include "browser/Browser.h"
+#include "ui/HistoryComboBox.h"
 #include "ui/StatusBar.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkmenuitem.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/frame.h>
@@ -60,10 +60,10 @@ class TF_Web : public Gtk::Window {
   Gtk::Button BtnCfg{"选项(_C)", true};
   Gtk::Button BtnWlc{"关于(_W)", true};
   Gtk::Label Label1{"地址："};
-  Gtk::ComboBoxText CbbUrl{true};
+  ui::HistoryComboBox CbbUrl;
   Gtk::Button BtnGo{"转到(_G)", true};
   Gtk::Label Label3{"脚本："};
-  Gtk::ComboBoxText CbbJs{true};
+  ui::HistoryComboBox CbbJs;
   Gtk::Button BtnExec{"执行(_E)", true};
   std::unique_ptr<browser::Browser> IE;
   std::unique_ptr<browser::Browser> IE2;

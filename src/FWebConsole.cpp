@@ -1,7 +1,6 @@
 // The script console: the script box, its history, and the switch for script-error prompts.
 #include "FWeb.h"
 #include "Func.h"
-#include "History.h"
 #include "ScriptGuard.h"
 #include "ui/MessageBox.h"
 
@@ -12,7 +11,7 @@ void TF_Web::BtnExecClick() {
     ui::MessageBox(this, "禁止执行关闭窗口脚本！", "错误", ui::MessageIcon::Warning);
     return;
   }
-  history::Remember(CbbJs);
+  CbbJs.Remember();
   // The run reports later; a slot bound to the window is emptied when the window goes, so a
   // report that comes after that reaches nothing.
   const sigc::slot<void(bool)> done = sigc::mem_fun(*this, &TF_Web::BtnExecScriptDone);

@@ -1,12 +1,11 @@
 // The navigation commands, the address history and the ways into the address box.
 #include "FWeb.h"
-#include "History.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/entry.h>
 
 void TF_Web::BtnGoClick() {
-  history::Remember(CbbUrl);
+  CbbUrl.Remember();
   OpenUrl(CbbUrl.get_entry_text());
 }
 

@@ -59,6 +59,13 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return CaseInsensitiveMatch(b)(a);
 }
 
+std::string CaseKey(const std::string& text) {
+  if (!IsAscii(text)) return Fold(text);
+  std::string key = text;
+  for (char& c : key) c = g_ascii_tolower(c);
+  return key;
+}
+
 std::optional<std::size_t> FindEntry(const std::vector<std::string>& entries,
                                      const std::string& text) {
   const CaseInsensitiveMatch matches(text);
@@ -86,26 +93,6 @@ std::vector<std::string> Entries(Gtk::ComboBoxText& box) {
     entries.push_back(value);
   }
   return entries;
-}
-
-void Remember(Gtk::ComboBoxText& box) {
-  const std::string text = box.get_entry_text();
-  // Straight over the box's list: a long history is not copied for every use.
-  if (auto model = box.get_model()) {
-    const CaseInsensitiveMatch matches(text);
-    const int column = box.get_entry_text_column();
-    int index = 0;
-    for (const auto& row : model->children()) {
-      Glib::ustring value;
-      row.get_value(column, value);
-      if (matches(value.raw())) {
-        box.remove_text(index);
-        break;
-      }
-      ++index;
-    }
-  }
-  box.prepend(box.get_entry_text());
 }
 
 }  // namespace history

@@ -14,6 +14,10 @@ namespace history {
 // True when the two texts are equal as a whole once Unicode case folding is applied.
 bool EqualIgnoringCase(const std::string& a, const std::string& b);
 
+// The text with Unicode case folding applied: two texts are equal ignoring letter case when
+// their keys are equal.
+std::string CaseKey(const std::string& text);
+
 // The index of the first entry equal to `text` ignoring letter case, from the top.
 std::optional<std::size_t> FindEntry(const std::vector<std::string>& entries,
                                      const std::string& text);
@@ -24,8 +28,5 @@ void Remember(std::vector<std::string>& entries, const std::string& text);
 
 // The entries of a box's drop-down list, top first.
 std::vector<std::string> Entries(Gtk::ComboBoxText& box);
-
-// Applies the rule to a box's list with the box's current text; the text is left as it is.
-void Remember(Gtk::ComboBoxText& box);
 
 }  // namespace history

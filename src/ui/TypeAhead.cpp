@@ -1,7 +1,5 @@
 #include "ui/TypeAhead.h"
 
-#include "History.h"
-
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/ustring.h>
 #include <gtkmm/entry.h>
@@ -18,7 +16,7 @@ std::optional<gunichar> TypedCharacter(const GdkEventKey& event) {
   return character;
 }
 
-bool CompleteTypedKey(Gtk::ComboBoxText& box, GdkEventKey* event) {
+bool CompleteTypedKey(HistoryComboBox& box, GdkEventKey* event) {
   Gtk::Entry* entry = box.get_entry();
   if (!entry || !event) return false;
   const auto character = TypedCharacter(*event);
@@ -32,7 +30,7 @@ bool CompleteTypedKey(Gtk::ComboBoxText& box, GdkEventKey* event) {
                             : text;
   typed += *character;
 
-  const auto completion = CompleteFromEntries(history::Entries(box), typed);
+  const auto completion = CompleteFromEntries(box.Texts(), typed);
   if (!completion) return false;
   entry->set_text(completion->text);
   entry->select_region(completion->rest_start, -1);
@@ -56,7 +54,7 @@ std::optional<Completion> CompleteFromEntries(const std::vector<std::string>& en
   return std::nullopt;
 }
 
-void AttachTypeAhead(Gtk::ComboBoxText& box) {
+void AttachTypeAhead(HistoryComboBox& box) {
   Gtk::Entry* entry = box.get_entry();
   if (!entry) return;
   // Before the entry's own handler, which would insert the character.

@@ -1,7 +1,7 @@
 // Completion of an editable combo box's text from its own drop-down list while the user types.
 #pragma once
 
-#include <gtkmm/comboboxtext.h>
+#include "ui/HistoryComboBox.h"
 
 #include <optional>
 #include <string>
@@ -26,6 +26,6 @@ std::optional<Completion> CompleteFromEntries(const std::vector<std::string>& en
 // From now on every printable character typed into the box's entry is completed from the
 // box's list: the entry shows the completion with the added rest selected, so that typing on
 // replaces it and Enter accepts it. A character without a completion is typed as usual.
-void AttachTypeAhead(Gtk::ComboBoxText& box);
+void AttachTypeAhead(HistoryComboBox& box);
 
 }  // namespace ui
