@@ -4,8 +4,8 @@
 # virtual display of their own.
 #
 # In CI (CI=true) it first fuzzes the functions that read outside text for a bounded time and
-# runs the logic and window tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer; the whole suite comes last.
+# runs the whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer; the
+# plain build's suite comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace browser {
 
@@ -11,9 +12,8 @@ UnknownMember::UnknownMember(std::string_view member)
     : Error("对象不支持此属性或方法：" + std::string(member)), member_(member) {}
 
 bool SameMemberName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::int32_t ToInt32(const Value& value) {
@@ -29,42 +29,56 @@ DispatchPtr ToDispatch(const Value& value) {
   throw Error("类型不匹配：需要对象");
 }
 
+namespace {
+
+// Emits through a copy of the signal, which shares its handler list: a handler that destroys
+// the control then leaves the list to the copy, which disconnects it cleanly afterwards
+// (sigc++ does not free the handlers' connection records of a signal destroyed during its own
+// emission).
+template <typename Signal, typename... Args>
+void Emit(const Signal& signal, Args&&... args) {
+  Signal shared = signal;
+  shared.emit(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
 bool Browser::RaiseBeforeNavigate2(const std::string& url) {
   bool cancel = false;
-  Guarded([&] { BeforeNavigate2.emit(url, cancel); });
+  Guarded([&] { Emit(BeforeNavigate2, url, cancel); });
   return cancel;
 }
 
 void Browser::RaiseNewWindow2(DispatchPtr& ppDisp, bool& cancel) {
-  Guarded([&] { NewWindow2.emit(ppDisp, cancel); });
+  Guarded([&] { Emit(NewWindow2, ppDisp, cancel); });
 }
 
 void Browser::RaiseDocumentComplete(const DispatchPtr& pDisp) {
-  Guarded([&] { DocumentComplete.emit(pDisp); });
+  Guarded([&] { Emit(DocumentComplete, pDisp); });
 }
 
 void Browser::RaiseDownloadBegin() {
-  Guarded([&] { DownloadBegin.emit(); });
+  Guarded([&] { Emit(DownloadBegin); });
 }
 
 void Browser::RaiseDownloadComplete() {
-  Guarded([&] { DownloadComplete.emit(); });
+  Guarded([&] { Emit(DownloadComplete); });
 }
 
 void Browser::RaiseStatusTextChange(const std::string& text) {
-  Guarded([&] { StatusTextChange.emit(text); });
+  Guarded([&] { Emit(StatusTextChange, text); });
 }
 
 void Browser::RaiseCommandStateChange(std::int32_t command, bool enable) {
-  Guarded([&] { CommandStateChange.emit(command, enable); });
+  Guarded([&] { Emit(CommandStateChange, command, enable); });
 }
 
 void Browser::RaiseProcessTerminated(PageEnd reason) {
-  Guarded([&] { ProcessTerminated.emit(reason); });
+  Guarded([&] { Emit(ProcessTerminated, reason); });
 }
 
 void Browser::RaiseUnresponsive() {
-  Guarded([&] { Unresponsive.emit(); });
+  Guarded([&] { Emit(Unresponsive); });
 }
 
 }  // namespace browser
