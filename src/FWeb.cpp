@@ -76,5 +76,6 @@ void TF_Web::FormCreate() {
 
 void TF_Web::OpenUrl(const std::string& url) {
   StartTime = Clock::now();
+  held_navigation_ = url;
   IE->Navigate(url);
 }

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TF_Web : public Gtk::Window {
@@ -133,6 +134,10 @@ class TF_Web : public Gtk::Window {
   Settings settings_;
   // Recovery after engine faults: which page was reloaded after losing its process.
   crash_recovery::ReloadRule crash_reloads_;
+  // The address last given to OpenUrl while the browser has not yet begun a navigation since:
+  // a page that hangs (in a dialog, say) holds it up, and once such a page is stopped the
+  // address is opened after all instead of being lost.
+  std::optional<std::string> held_navigation_;
   // When the latest navigation command was given; the elapsed-time text counts from it.
   Clock::time_point StartTime{};
   // The hidden browser's mode: 0 relays new windows, 1 to 3 are the address probe's stages.

@@ -14,6 +14,7 @@ std::string FramesText(std::int32_t count) {
 }  // namespace
 
 void TF_Web::IEBeforeNavigate2(const std::string& /*url*/, bool& /*cancel*/) {
+  held_navigation_.reset();
   StatusBar1.Panel(FramesPanel).set_text("框架数：?");
   StatusBar1.Panel(StatePanel).set_text("状态：初始化..");
 }

@@ -38,6 +38,16 @@ void TF_Web::IEProcessTerminated(browser::Browser::PageEnd reason) {
     // A document of another kind: the address box holds its address.
     url = CbbUrl.get_entry_text();
   }
+  // The page went while it held up an address the user asked for (a page hung in a dialog,
+  // stopped on purpose): that address is opened now, once; should the page go again before
+  // its navigation begins, the rules below take over.
+  if (held_navigation_) {
+    const std::string asked = *held_navigation_;
+    StatusBar1.Panel(LinkPanel).set_text(what + "，正在打开所要的网页");
+    OpenUrl(asked);
+    held_navigation_.reset();
+    return;
+  }
   // A page whose script was stopped on purpose would only hang again if it were reloaded.
   if (reason != PageEnd::Terminated &&
       crash_reloads_.PageCrashed(url) == crash_recovery::Action::Reload) {

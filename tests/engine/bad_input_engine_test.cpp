@@ -224,7 +224,8 @@ const std::vector<BadInput>& Cases() {
          ExpectNoBoxes();
        }},
       {"AlertNotSilent",
-       "the alert shows inside the view; the window stays responsive and can leave the page",
+       "the alert shows inside the view; the window stays responsive and the page it holds up"
+       " opens once the alert's page is stopped",
        {},
        [](WindowTest& t) {
          t.Window().N4.set_active(false);
@@ -236,13 +237,13 @@ const std::vector<BadInput>& Cases() {
          EXPECT_TRUE(test::WaitFor([&] { return ViewChildren(view) > children; }))
              << "no dialog inside the view";
          // The page waits for its alert and cannot take the next page: the program offers to
-         // stop it, and after that the window goes on.
+         // stop it, and then opens the page that was asked for.
          test::AnswerQuestions(true);
          t.Go(t.server.Url("/normal"));
          ASSERT_TRUE(test::WaitFor([] { return !test::MessageBoxes().empty(); }));
          EXPECT_TRUE(test::MessageBoxes()[0].question);
-         EXPECT_TRUE(test::WaitFor(
-             [&] { return t.DocBody().find("页面脚本已被停止") != std::string::npos; }));
+         EXPECT_TRUE(test::WaitFor([&] { return t.DocUrl() == t.server.Url("/normal"); }));
+         EXPECT_EQ(t.Window().CbbUrl.get_entry_text(), t.server.Url("/normal"));
          test::ClearMessageBoxes();
        }},
       {"ThousandWindowsBlocked",

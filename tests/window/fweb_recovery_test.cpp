@@ -33,6 +33,7 @@ class FWebRecovery : public testing::Test {
   std::string Panel(std::size_t index) const { return window_->StatusBar1.Panel(index).get_text(); }
   // A page loading in the visible browser: its download is open, Stop is enabled.
   void Loading(const std::string& url) {
+    Visible().RaiseBeforeNavigate2(url);
     Visible().SetHtmlDocument({.url = url, .title = "页"});
     Visible().RaiseDownloadBegin();
     Visible().calls.clear();
@@ -87,6 +88,29 @@ TEST_F(FWebRecovery, AStoppedScriptIsNotReloadedAndAFailingReloadIsReported) {
   Visible().HealAll();
   Visible().RaiseProcessTerminated(PageEnd::Crashed);
   EXPECT_EQ(Visible().calls, (Calls{"Refresh", "LoadHtml:http://svg.test/"}));
+}
+
+// A page that hangs (in a dialog, say) cannot begin the navigation that the user asks for;
+// when it is stopped or goes down, that address is opened, once, instead of being lost.
+TEST_F(FWebRecovery, AnAddressHeldUpByAHungPageIsOpenedOnceThePageHasGone) {
+  for (const PageEnd reason : {PageEnd::Terminated, PageEnd::Crashed}) {
+    Loading("http://hung.test/");
+    window_->CbbUrl.get_entry()->set_text("http://next.test/");
+    window_->BtnGo.clicked();
+    Visible().calls.clear();
+    Visible().RaiseProcessTerminated(reason);
+    EXPECT_EQ(Visible().calls, (Calls{"Navigate:http://next.test/"}));
+    EXPECT_EQ(Panel(TF_Web::StatePanel),
+              reason == PageEnd::Terminated ? "状态：页面脚本已被停止" : "状态：页面进程已崩溃");
+    EXPECT_NE(Panel(TF_Web::LinkPanel).find("正在打开所要的网页"), std::string::npos);
+    EXPECT_EQ(window_->CbbUrl.get_entry_text(), "http://next.test/");
+
+    // Gone again before that navigation began: no second attempt, the usual rules hold.
+    Visible().calls.clear();
+    Visible().RaiseProcessTerminated(PageEnd::Terminated);
+    EXPECT_EQ(Visible().calls, (Calls{"LoadHtml:http://hung.test/"}));
+  }
+  EXPECT_TRUE(test::MessageBoxes().empty());
 }
 
 TEST_F(FWebRecovery, TheHiddenBrowsersCrashEndsTheProbeAndLeavesTheRestAlone) {
