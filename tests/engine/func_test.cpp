@@ -85,6 +85,31 @@ TEST_F(FuncEngine, BodyHtmlIsTheMarkupInsideTheBody) {
   EXPECT_EQ(Func::GetBodyHtml(Browser()), "");
 }
 
+// The page's own handlers change the body after it was first read, while the page loads.
+TEST_F(FuncEngine, BodyHtmlFollowsChangesMadeWhileThePageLoads) {
+  const struct {
+    const char* path;
+    const char* script;
+    const char* body;
+  } cases[] = {
+      {"/text-changed",
+       "addEventListener('DOMContentLoaded', () => { p.firstChild.data = 'after'; })",
+       "<p id=\"p\">after</p>"},
+      {"/attribute-changed", "onload = () => { p.className = 'x'; }",
+       "<p id=\"p\" class=\"x\">before</p>"},
+      {"/body-replaced",
+       "addEventListener('DOMContentLoaded', () => {"
+       " const b = document.createElement('body'); b.textContent = 'new'; document.body = b; })",
+       "new"},
+  };
+  for (const auto& c : cases) {
+    server.Page(c.path, std::string("<!DOCTYPE html><html><head><script>") + c.script +
+                            "</script></head><body><p id=p>before</p></body></html>");
+    LoadAndWait(c.path);
+    EXPECT_EQ(Func::GetBodyHtml(Browser()), c.body) << c.path;
+  }
+}
+
 TEST_F(FuncEngine, AddressAndTitleComeIntact) {
   LoadAndWait("/chinese");
   EXPECT_EQ(Func::GetDocUrl(Browser()), server.Url("/chinese"));

@@ -23,8 +23,19 @@
 
   const documentId = Math.random().toString(36).slice(2) + ':' + performance.timeOrigin;
   // The body markup last sent; a report leaves it out while it is unchanged, since bodies can
-  // be large.
+  // be large. After a report, the document is watched for its first change: until one comes,
+  // the next report need not write the body out again to find it unchanged.
   let sentBody = null;
+  let changed = true;
+  const watcher = new MutationObserver(() => {
+    changed = true;
+    watcher.disconnect();
+  });
+  function WatchForChanges() {
+    changed = false;
+    watcher.observe(document, {childList: true, subtree: true, attributes: true,
+                               characterData: true});
+  }
 
   function Report(kind) {
     const message = {kind: kind, path: FramePath()};
@@ -36,15 +47,17 @@
       message.frames = window.frames.length;
       const body = document.body;
       message.hasBody = !!body;
-      if (body) {
+      if (!body) {
+        sentBody = null;
+      } else if (changed || sentBody === null) {
         const markup = body.innerHTML;
         if (markup !== sentBody) {
           message.body = markup;
           sentBody = markup;
         }
-      } else {
-        sentBody = null;
       }
+      watcher.disconnect();
+      WatchForChanges();
     } else {
       message.topFrames = window.top.frames.length;
     }
