@@ -1,5 +1,6 @@
 #include "FWeb.h"
 
+#include "ScriptGuard.h"
 #include "browser/Guard.h"
 #include "ui/TypeAhead.h"
 
@@ -76,6 +77,8 @@ void TF_Web::FormCreate() {
 
 void TF_Web::OpenUrl(const std::string& url) {
   StartTime = Clock::now();
-  held_navigation_ = url;
+  // A script address runs in the page and begins no navigation: nothing to hold.
+  held_navigation_.reset();
+  if (!script_guard::IsScriptUrl(url)) held_navigation_ = url;
   IE->Navigate(url);
 }

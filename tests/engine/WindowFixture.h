@@ -83,7 +83,8 @@ class WindowTest : public testing::Test {
   // what was typed before, with the normal page on top.
   void ExpectStillWorking() {
     const auto before = history::Entries(window->CbbUrl);
-    ASSERT_TRUE(GoAndWait("/normal")) << "the window no longer loads pages";
+    ASSERT_TRUE(GoAndWait("/normal"))
+        << "the window no longer loads pages: at " << DocUrl() << ", " << Panel(TF_Web::StatePanel);
     EXPECT_TRUE(window->get_visible());
     EXPECT_EQ(window->get_title(), "正常页");
     EXPECT_EQ(DocBody(), "<p>normal</p>");

@@ -161,10 +161,15 @@ const std::vector<BadInput>& Cases() {
          ASSERT_TRUE(t.GoAndWait("/normal"));
          for (const char* typed : {"javascript:window.close()", "javascript:void(self.close())",
                                    "javascript:delete window.close;close()", "javascript:alert(1)",
-                                   "javascript:document.title='<b>js</b>'", "JavaScript:"}) {
+                                   "javascript:document.title='<b>js</b>'",
+                                   "JavaScript:", "javascript:void(window.typedLast = 1)"}) {
            TypeThen(t, typed);
          }
-         EXPECT_EQ(Ran(t, "0", 5s), true) << "the page no longer runs scripts";
+         // The engine runs typed scripts later, in order; the next page must not come before
+         // the last of them, which would stop its load.
+         EXPECT_TRUE(test::WaitFor(
+             [&] { return Ran(t, "if (!window.typedLast) throw 0", 5s) == true; }, 10s))
+             << "the page no longer runs scripts";
          ExpectNoBoxes();
        }},
       {"MegabyteScript",
