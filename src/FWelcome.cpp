@@ -8,7 +8,6 @@
 #include <gdkmm/cursor.h>
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
-#include <gtkmm/application.h>
 #include <gtkmm/viewport.h>
 #include <pangomm/attrlist.h>
 
@@ -85,16 +84,13 @@ TF_Welcome::TF_Welcome(const Settings& settings, Gtk::Window* main_window, Opene
   WireHandlers();
   if (main_window) {
     set_transient_for(*main_window);
-    if (auto application = main_window->get_application()) {
-      application->add_window(*this);
-      // The application's end takes the window with it.
-      application_end_ = application->signal_shutdown().connect([] { F_Welcome.reset(); });
-    }
+    // Closing the main window ends the program and takes this window with it.
+    main_window_closed_ = main_window->signal_hide().connect([] { F_Welcome.reset(); });
   }
 }
 
 TF_Welcome::~TF_Welcome() {
-  application_end_.disconnect();
+  main_window_closed_.disconnect();
 }
 
 void TF_Welcome::BuildControls() {

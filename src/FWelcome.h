@@ -19,8 +19,8 @@ class TF_Welcome : public Gtk::Window {
   // What hands a link to the desktop (Func::ShellOpen unless a test watches the links).
   using Opener = std::function<void(Gtk::Window* owner, const std::string& target)>;
 
-  // `main_window` keeps the window above it; the window belongs to the main window's
-  // application, not to the main window, and goes when the application ends.
+  // `main_window` keeps the window above it; the window is not the main window's child, and
+  // goes when the main window closes, which ends the program.
   TF_Welcome(const Settings& settings, Gtk::Window* main_window, Opener opener = {});
   ~TF_Welcome() override;
 
@@ -62,7 +62,7 @@ class TF_Welcome : public Gtk::Window {
   Opener opener_;
   // A group of its own, so that its message box blocks this window only.
   Glib::RefPtr<Gtk::WindowGroup> group_;
-  sigc::connection application_end_;
+  sigc::connection main_window_closed_;
 };
 
 // The About window while one exists; empty at start and once a window has been closed.

@@ -4,6 +4,7 @@
 
 #include <glibmm/error.h>
 #include <glibmm/exceptionhandler.h>
+#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
 #include <exception>
@@ -56,6 +57,13 @@ void InstallDefaultErrorHandler() {
     return true;
   }();
   (void)installed;
+}
+
+void RunMainWindow(Gtk::Window& window) {
+  auto closed = window.signal_hide().connect([] { Gtk::Main::quit(); });
+  window.show();
+  Gtk::Main::run();
+  closed.disconnect();
 }
 
 }  // namespace ui

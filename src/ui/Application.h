@@ -3,6 +3,10 @@
 
 #include <string>
 
+namespace Gtk {
+class Window;
+}
+
 namespace ui {
 
 // The application title: the program's name for the desktop and the caption of error boxes.
@@ -15,5 +19,9 @@ void InstallDefaultErrorHandler();
 
 // The message text of the exception being handled; call inside a catch block.
 std::string CurrentExceptionMessage();
+
+// Shows the main window and runs the toolkit's loop until that window closes, also while
+// other windows of the program are open. The toolkit must be initialised (Gtk::Main).
+void RunMainWindow(Gtk::Window& window);
 
 }  // namespace ui

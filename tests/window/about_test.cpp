@@ -5,10 +5,11 @@
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "ui/Application.h"
 
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
-#include <gtkmm/application.h>
+#include <gtkmm/main.h>
 
 #include <cstdlib>
 #include <string>
@@ -209,19 +210,12 @@ TEST_F(AboutLinks, OnlyADoubleClickOnTheAuthorShowsTheBox) {
 // As the program runs it: the application ends when its main window closes, and takes an open
 // About window with it.
 TEST(AboutEnd, ClosingTheMainWindowEndsTheProgramWithTheAboutWindowOpen) {
-  // No session bus here: the application runs as a plain, non-unique one.
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/keshie-test-bus", 1);
-  auto app = Gtk::Application::create("org.example.KeshIE.AboutTest", Gio::APPLICATION_NON_UNIQUE);
   test::ScriptedBrowserFactory factory;
-  std::unique_ptr<TF_Web> main_window;
+  auto main_window = std::make_unique<TF_Web>(AuthorSettings(), factory);
   bool about_was_open = false;
   bool timed_out = false;
-  app->signal_activate().connect([&] {
-    main_window = std::make_unique<TF_Web>(AuthorSettings(), factory);
-    app->add_window(*main_window);
-    main_window->signal_hide().connect([&] { app->quit(); });
-    main_window->unmaximize();
-    main_window->show();
+  main_window->unmaximize();
+  Glib::signal_idle().connect_once([&] {
     main_window->BtnWlc.clicked();
     Glib::signal_idle().connect_once([&] {
       about_was_open = F_Welcome && F_Welcome->get_mapped();
@@ -232,13 +226,12 @@ TEST(AboutEnd, ClosingTheMainWindowEndsTheProgramWithTheAboutWindowOpen) {
   auto bound = Glib::signal_timeout().connect(
       [&] {
         timed_out = true;
-        app->quit();
+        Gtk::Main::quit();
         return false;
       },
       10000);
-  const int status = app->run();
+  ui::RunMainWindow(*main_window);
   bound.disconnect();
-  EXPECT_EQ(status, 0);
   EXPECT_TRUE(about_was_open);
   EXPECT_FALSE(timed_out) << "the loop ran on after the main window closed";
   EXPECT_FALSE(F_Welcome) << "the About window outlived the application";
