@@ -78,7 +78,8 @@
   // Listening for load from DOMContentLoaded on puts this report after the load handlers
   // that the page set up while it was parsed.
   function Parsed() {
-    Report('parsed');
+    // A frame's parsed document changes nothing the layer keeps: its load report says all.
+    if (isTop) Report('parsed');
     if (document.readyState === 'complete') {
       Report('load');
     } else {
