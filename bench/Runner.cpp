@@ -17,11 +17,13 @@
 #include <unistd.h>
 
 #include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
 #include <dirent.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -37,7 +39,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kRuns = 10;
+// Runs of each figure after the warm-up; KESHIE_BENCH_RUNS asks for more.
+const int kRuns = [] {
+  const char* runs = std::getenv("KESHIE_BENCH_RUNS");
+  return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 10;
+}();
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -213,6 +219,30 @@ struct Ours {
       });
 };
 
+// The browser layer alone in a window: the engine with the layer's page script and events.
+struct Layer {
+  explicit Layer(browser::BrowserFactory& factory) : browser(factory.Create(nullptr)) {
+    window.set_default_size(800, 600);
+    window.add(browser->Widget());
+    window.show_all();
+    browser->DocumentComplete.connect([this](const browser::DispatchPtr& pDisp) {
+      if (pDisp == browser->Application()) ++top_completes;
+    });
+    browser->Navigate("about:blank");
+    test::WaitFor([&] { return top_completes > 0; }, 20s);
+  }
+  double Load(const std::string& url) {
+    const int before = top_completes;
+    const auto start = Clock::now();
+    browser->Navigate(url);
+    test::WaitFor([&] { return top_completes > before; }, 30s);
+    return Ms(Clock::now() - start);
+  }
+  Gtk::Window window;
+  std::unique_ptr<browser::Browser> browser;
+  int top_completes = 0;
+};
+
 struct Bare {
   Bare() : view(bench::MakeBareView(800, 600)) {
     g_signal_connect(view, "load-changed",
@@ -251,17 +281,17 @@ struct Bare {
 };
 
 void Print(const std::vector<Figure>& figures) {
-  std::printf("\n%-28s %-5s %12s %16s %12s %16s %8s\n", "figure", "unit", "ours", "ours spread",
+  std::printf("\n%-34s %-5s %12s %16s %12s %16s %8s\n", "figure", "unit", "ours", "ours spread",
               "bare", "bare spread", "ratio");
   for (const auto& f : figures) {
     const double ours = Median(f.ours);
     if (f.bare.empty()) {
-      std::printf("%-28s %-5s %12.3f %16s %12s %16s %8s\n", f.name.c_str(), f.unit.c_str(), ours,
+      std::printf("%-34s %-5s %12.3f %16s %12s %16s %8s\n", f.name.c_str(), f.unit.c_str(), ours,
                   Spread(f.ours).c_str(), "-", "-", "-");
       continue;
     }
     const double bare = Median(f.bare);
-    std::printf("%-28s %-5s %12.3f %16s %12.3f %16s %8.3f\n", f.name.c_str(), f.unit.c_str(), ours,
+    std::printf("%-34s %-5s %12.3f %16s %12.3f %16s %8.3f\n", f.name.c_str(), f.unit.c_str(), ours,
                 Spread(f.ours).c_str(), bare, Spread(f.bare).c_str(), bare > 0 ? ours / bare : 0);
   }
   std::fflush(stdout);
@@ -273,12 +303,15 @@ int main(int argc, char** argv) {
   Gtk::Main kit(argc, argv);
   keshie::RegisterResources();
   ui::InstallDefaultErrorHandler();
+  // The groups to run, by name (start-up, loads, console, history); all without arguments.
+  const std::set<std::string> chosen(argv + 1, argv + argc);
+  const auto runs = [&](const char* group) { return chosen.empty() || chosen.count(group) > 0; };
   std::vector<Figure> figures;
 
   // Start-up and memory: whole processes, alternating, after a warm-up of each.
   Figure startup{"start-up", "ms", {}, {}};
   Figure memory{"memory (PSS, idle)", "MiB", {}, {}};
-  for (int run = -1; run < kRuns; ++run) {
+  for (int run = -1; runs("start-up") && run < kRuns; ++run) {
     for (const bool ours : {true, false}) {
       const auto start = Clock::now();
       Child child({ours ? KESHIE_PROGRAM : BARE_PROGRAM});
@@ -297,8 +330,10 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, ".");
   }
-  figures.push_back(startup);
-  figures.push_back(memory);
+  if (runs("start-up")) {
+    figures.push_back(startup);
+    figures.push_back(memory);
+  }
 
   // Page loads, the console and the history: in this process, on a local server.
   test::TestServer server;
@@ -307,22 +342,39 @@ int main(int argc, char** argv) {
   browser::WebKitBrowserFactory factory("about:blank");
   Ours ours(factory);
   Bare bare;
+  std::optional<Layer> layer;
+  if (runs("layer")) layer.emplace(factory);
   Settle(3s);
   for (const auto& [name, url] :
        {std::pair{"load: frameset of 2", frameset}, std::pair{"load: 200 KB, 20 iframes", big}}) {
+    if (!runs("loads")) break;
     Figure load{name, "ms", {}, {}};
+    Figure layer_load{std::string(name) + " (layer)", "ms", {}, {}};
     ours.Load(url);
     bare.Load(url);
+    if (layer) layer->Load(url);
+    // Each load starts from a blank page with the machine idle: a view that has just loaded
+    // a big page still lays it out and paints it, which would slow down the next one.
+    const auto from_blank = [](auto& view, const std::string& page) {
+      view.Load("about:blank");
+      Settle(300ms);
+      return view.Load(page);
+    };
     for (int run = 0; run < kRuns; ++run) {
-      load.ours.push_back(ours.Load(url));
-      load.bare.push_back(bare.Load(url));
+      load.ours.push_back(from_blank(ours, url));
+      load.bare.push_back(from_blank(bare, url));
+      if (layer) {
+        layer_load.ours.push_back(from_blank(*layer, url));
+        layer_load.bare.push_back(load.bare.back());
+      }
     }
     figures.push_back(load);
+    if (layer) figures.push_back(layer_load);
   }
 
   // The console: a click on Execute to the reported outcome (the failure box of a script that
   // does not parse), against the engine's own round trip for the same script.
-  {
+  if (runs("console")) {
     Figure console{"console: Execute to outcome", "ms", {}, {}};
     const char* script = "this is not javascript";
     bool reported = false;
@@ -345,7 +397,7 @@ int main(int argc, char** argv) {
   }
 
   // The address history: Go with 10,000 entries in the list, the address near the bottom.
-  {
+  if (runs("history")) {
     Figure history{"history: Go, 10,000 entries", "us", {}, {}};
     for (int i = 0; i < 10000; ++i) {
       ours.window.CbbUrl.append("http://host" + std::to_string(i) + ".example/path/");

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the benchmark on a virtual display: the program
-# against the bare engine, side by side. Prints every figure with its ratio.
+# against the bare engine, side by side. Prints every figure with its ratio. Arguments choose
+# groups of figures (start-up, loads, console, history); without any, all run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-exec tests/support/with-xvfb.sh "${BUILD_DIR:-build}/bench/keshie_bench"
+exec tests/support/with-xvfb.sh "${BUILD_DIR:-build}/bench/keshie_bench" "$@"
