@@ -398,17 +398,28 @@ int main(int argc, char** argv) {
 
   // The address history: Go with 10,000 entries in the list, the address near the bottom.
   if (runs("history")) {
+    // Beside it, the engine's own share of a Go: the bare view's load_uri call for the same
+    // address, which the click ends with. The target is absolute.
     Figure history{"history: Go, 10,000 entries", "us", {}, {}};
     for (int i = 0; i < 10000; ++i) {
       ours.window.CbbUrl.append("http://host" + std::to_string(i) + ".example/path/");
     }
+    ours.Load("about:blank");
+    bare.Load("about:blank");
+    Settle(1s);
     for (int run = 0; run < kRuns; ++run) {
+      const std::string address = "http://host" + std::to_string(9000 + run) + ".example/path/";
       ours.window.CbbUrl.get_entry()->set_text("HTTP://HOST" + std::to_string(9000 + run) +
                                                ".EXAMPLE/path/");
-      const auto start = Clock::now();
+      auto start = Clock::now();
       ours.window.BtnGo.clicked();
       history.ours.push_back(Ms(Clock::now() - start) * 1000.0);
       ours.window.IE->Stop();
+      start = Clock::now();
+      webkit_web_view_load_uri(bare.view, address.c_str());
+      history.bare.push_back(Ms(Clock::now() - start) * 1000.0);
+      webkit_web_view_stop_loading(bare.view);
+      Settle(50ms);
     }
     figures.push_back(history);
   }
