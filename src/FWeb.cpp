@@ -77,8 +77,8 @@ void TF_Web::FormCreate() {
 
 void TF_Web::OpenUrl(const std::string& url) {
   StartTime = Clock::now();
-  // A script address runs in the page and begins no navigation: nothing to hold.
-  held_navigation_.reset();
+  // A script address runs in the page and begins no navigation: an address held before it
+  // stays held.
   if (!script_guard::IsScriptUrl(url)) held_navigation_ = url;
   IE->Navigate(url);
 }

@@ -1,5 +1,7 @@
 #include "ScriptGuard.h"
 
+#include "browser/UrlFixup.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -25,14 +27,7 @@ bool IsRefused(std::string_view script) {
 }
 
 bool IsScriptUrl(std::string_view url) {
-  constexpr std::string_view kScheme = "javascript:";
-  // Read the way a URL parser reads it: tabs and line breaks anywhere are dropped.
-  std::string plain = Trim(url);
-  std::erase_if(plain, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
-  if (plain.size() < kScheme.size()) return false;
-  return std::equal(kScheme.begin(), kScheme.end(), plain.begin(), [](char a, char b) {
-    return a == std::tolower(static_cast<unsigned char>(b));
-  });
+  return browser::ScriptUrlCode(url).has_value();
 }
 
 }  // namespace script_guard

@@ -70,6 +70,34 @@ std::optional<std::string> FileUrl(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::string> ScriptUrlCode(std::string_view address) {
+  constexpr std::string_view kScheme = "javascript:";
+  const auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!address.empty() && is_c0_or_space(address.front())) address.remove_prefix(1);
+  while (!address.empty() && is_c0_or_space(address.back())) address.remove_suffix(1);
+  std::string plain(address);
+  std::erase_if(plain, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  if (plain.size() < kScheme.size() ||
+      !std::equal(kScheme.begin(), kScheme.end(), plain.begin(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+      })) {
+    return std::nullopt;
+  }
+  std::string code;
+  for (std::size_t i = kScheme.size(); i < plain.size(); ++i) {
+    const bool escape = plain[i] == '%' && i + 2 < plain.size();
+    const int high = escape ? g_ascii_xdigit_value(plain[i + 1]) : -1;
+    const int low = high >= 0 ? g_ascii_xdigit_value(plain[i + 2]) : -1;
+    if (low >= 0) {
+      code += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      code += plain[i];
+    }
+  }
+  return code;
+}
+
 std::optional<std::string> FixupUrl(const std::string& typed) {
   const std::string_view text = Trim(typed);
   if (text.empty()) return std::nullopt;

@@ -41,6 +41,22 @@ TEST(UrlFixup, TypedTextBecomesAnAddressTheEngineLoads) {
   }
 }
 
+TEST(UrlFixup, ScriptAddressGivesItsCodeDecoded) {
+  const FixupCase cases[] = {
+      {"javascript:alert(%22x%22)", "alert(\"x\")"},
+      {" JavaScript:void(0) ", "void(0)"},
+      {"java\tscr\nipt:a\tb", "ab"},
+      {"javascript:100%25%zz%4", "100%%zz%4"},
+      {"javascript:%E6%B5%8B", "测"},
+      {"javascript:", ""},
+      {"http://a.test/javascript:x", std::nullopt},
+      {"javascript", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(browser::ScriptUrlCode(c.typed), c.expected) << testing::PrintToString(c.typed);
+  }
+}
+
 TEST(UrlFixup, HomeRelativePathIsAFileInTheHomeFolder) {
   const std::string home = g_get_home_dir();
   const auto url = browser::FixupUrl("~/pages/a.html");

@@ -107,19 +107,6 @@ struct ScriptCall {
 
 constexpr const char* kViewGone = "浏览器已关闭，脚本未能运行完毕。";
 
-// The code of a "javascript:" address, percent-decoded; none for other addresses.
-std::optional<std::string> ScriptUrlCode(const std::string& address) {
-  char* scheme = g_uri_parse_scheme(address.c_str());
-  const bool script = scheme && g_ascii_strcasecmp(scheme, "javascript") == 0;
-  g_free(scheme);
-  if (!script) return std::nullopt;
-  const std::string raw = address.substr(address.find(':') + 1);
-  char* decoded = g_uri_unescape_string(raw.c_str(), nullptr);
-  std::string code = decoded ? decoded : raw;
-  g_free(decoded);
-  return code;
-}
-
 }  // namespace
 
 WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* related)
@@ -196,16 +183,14 @@ void WebKitBrowser::GoHome() {
 }
 
 void WebKitBrowser::Navigate(const std::string& url) {
-  const auto address = FixupUrl(url);
-  if (!address) return;
   // A script address runs its code in the page shown, as a link to it would. Loaded instead,
   // such addresses leave the engine with navigations that never end, after which the next
   // address opened may never start loading.
-  if (const auto code = ScriptUrlCode(*address)) {
+  if (const auto code = ScriptUrlCode(url)) {
     RunScript(*code, [](const std::optional<std::string>&) {});
     return;
   }
-  Load(*address);
+  if (const auto address = FixupUrl(url)) Load(*address);
 }
 
 void WebKitBrowser::Refresh() {
