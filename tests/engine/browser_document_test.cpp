@@ -218,6 +218,28 @@ TEST_F(PageScriptErrors, ShowOnlyWhileNotSilent) {
   EXPECT_NE(box.text.find("3"), std::string::npos) << box.text;
 }
 
+// Errors in frames as well, and only while not silent: turning it on and off again takes
+// effect for the documents loaded after it.
+TEST_F(PageScriptErrors, FramesErrorsShowOnlyWhileNotSilent) {
+  server.Page("/inner", "<body><script>\nframefunctionmissing();</script></body>");
+  server.Page("/outer", "<title>O</title><body><iframe src='/inner'></iframe></body>");
+  Browser().SetSilent(false);
+  LoadAndWait("/outer");
+  ASSERT_TRUE(test::WaitFor([] { return !test::MessageBoxes().empty(); }));
+  Flush(Browser());
+  ASSERT_EQ(test::MessageBoxes().size(), 1u);
+  const std::string text = test::MessageBoxes().front().text;
+  EXPECT_NE(text.find("framefunctionmissing"), std::string::npos) << text;
+  EXPECT_NE(text.find(server.Url("/inner")), std::string::npos) << text;
+
+  test::ClearMessageBoxes();
+  Browser().SetSilent(true);
+  LoadAndWait("/outer");
+  Browser().SetSilent(false);
+  Flush(Browser());
+  EXPECT_TRUE(test::MessageBoxes().empty());
+}
+
 TEST_F(PageScriptErrors, SilentDialogsReturnAtOnce) {
   server.Page("/dialogs",
               "<title>D</title><script>alert('a'); document.title = confirm('c') + ' ' + "

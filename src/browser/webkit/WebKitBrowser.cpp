@@ -100,6 +100,15 @@ EngineScriptError SplitEngineMessage(const std::string& text) {
   return {text, "", 0};
 }
 
+// The page script, called with its role.
+UserScript PageScript(const Layer& layer, const char* role,
+                      WebKitUserContentInjectedFrames frames) {
+  const std::string source = layer.page_script + "('" + role + "');\n";
+  return UserScript(webkit_user_script_new_for_world(source.c_str(), frames,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                     kWorld, nullptr, nullptr));
+}
+
 struct ScriptCall {
   std::shared_ptr<ViewLink> link;
   ScriptDone done;
@@ -125,11 +134,11 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
                              "user-content-manager", manager.get(), nullptr);
   view_ = GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
 
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      layer_->page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager.get(), script);
-  webkit_user_script_unref(script);
+  // The page script in the top frame always; in every frame as well while script errors are
+  // shown (SetSilent).
+  const UserScript top = PageScript(*layer_, "top", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  webkit_user_content_manager_add_script(manager.get(), top.get());
+  frames_script_ = PageScript(*layer_, "frames", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   const std::string message_signal = std::string("script-message-received::") + kChannel;
   g_signal_connect(manager.get(), message_signal.c_str(), G_CALLBACK(&WebKitBrowser::PageMessage),
                    this);
@@ -202,6 +211,18 @@ void WebKitBrowser::Stop() {
   // The engine checks whether the page still answers on some calls, but not on this one: a
   // page that is busy in a script would never end its load, so it is asked here.
   CheckResponsive();
+}
+
+void WebKitBrowser::SetSilent(bool silent) {
+  if (silent == silent_) return;
+  silent_ = silent;
+  // For the documents that start from now on.
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_.get());
+  if (silent) {
+    webkit_user_content_manager_remove_script(manager, frames_script_.get());
+  } else {
+    webkit_user_content_manager_add_script(manager, frames_script_.get());
+  }
 }
 
 void WebKitBrowser::CheckResponsive() {

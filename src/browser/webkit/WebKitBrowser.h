@@ -1,6 +1,6 @@
 // browser::Browser over one WebKitWebView. The engine's signals are turned into the control's
-// events here; the page script (page-script.js) reports each frame's document, and the
-// top-level document's snapshot, through a script message handler.
+// events here; the page script (page-script.js) reports the top-level document's snapshot, the
+// loads of its frames and the page's script errors through a script message handler.
 #pragma once
 
 #include "browser/Browser.h"
@@ -19,6 +19,11 @@
 #include <string>
 
 namespace browser::webkit {
+
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+using UserScript = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
 // What every browser of one factory shares.
 struct Layer {
@@ -66,7 +71,7 @@ class WebKitBrowser final : public Browser {
   DispatchPtr Application() override { return application_; }
   DocumentPtr Document() override;
   bool Silent() const override { return silent_; }
-  void SetSilent(bool silent) override { silent_ = silent; }
+  void SetSilent(bool silent) override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -121,6 +126,7 @@ class WebKitBrowser final : public Browser {
   GObjectRef<WebKitWebView> view_;
   GObjectRef<GCancellable> cancellable_;  // cancels the script runs still out when we go
   bool silent_ = true;
+  UserScript frames_script_;  // the page script for every frame, in use while not silent
 
   std::deque<std::function<void()>> steps_;
   bool delivering_ = false;
