@@ -219,7 +219,7 @@ struct Ours {
       });
 };
 
-// The browser layer alone in a window: the engine with the layer's page script and events.
+// The browser layer alone in a window: the engine with the layer's extension and events.
 struct Layer {
   explicit Layer(browser::BrowserFactory& factory) : browser(factory.Create(nullptr)) {
     window.set_default_size(800, 600);

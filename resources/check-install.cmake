@@ -14,7 +14,8 @@ set(expected
   share/icons/hicolor/32x32/apps/${APP_ID}.png
   share/icons/hicolor/48x48/apps/${APP_ID}.png
   share/icons/hicolor/128x128/apps/${APP_ID}.png
-  share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+  share/icons/hicolor/scalable/apps/${APP_ID}.svg
+  lib/keshie/web-extensions/libkeshie-page-extension.so)
 foreach(file ${expected})
   if(NOT EXISTS ${STAGE}/${file})
     message(FATAL_ERROR "not installed: ${file}")

@@ -1,4 +1,4 @@
-// The files embedded in the program (page script, pictures, icons).
+// The files embedded in the program (the browser layer's error script, pictures, icons).
 #pragma once
 
 namespace keshie {

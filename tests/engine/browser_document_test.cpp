@@ -240,6 +240,21 @@ TEST_F(PageScriptErrors, FramesErrorsShowOnlyWhileNotSilent) {
   EXPECT_TRUE(test::MessageBoxes().empty());
 }
 
+// Turned on, they show for the document already shown as well.
+TEST_F(PageScriptErrors, TurnedOnShowForTheDocumentShown) {
+  server.Page("/later",
+              "<title>L</title><body><script>\nsetInterval(() => { if (window.go) "
+              "{ window.go = false; latermissing(); } }, 5);</script></body>");
+  LoadAndWait("/later");
+  Browser().SetSilent(false);
+  EXPECT_EQ(Exec(Browser(), "window.go = true"), std::nullopt);
+  ASSERT_TRUE(test::WaitFor([] { return !test::MessageBoxes().empty(); }));
+  Flush(Browser());
+  ASSERT_EQ(test::MessageBoxes().size(), 1u);
+  const std::string text = test::MessageBoxes().front().text;
+  EXPECT_NE(text.find("latermissing"), std::string::npos) << text;
+}
+
 TEST_F(PageScriptErrors, SilentDialogsReturnAtOnce) {
   server.Page("/dialogs",
               "<title>D</title><script>alert('a'); document.title = confirm('c') + ' ' + "

@@ -2,6 +2,7 @@
 
 #include "browser/Guard.h"
 #include "browser/UrlFixup.h"
+#include "browser/webkit/PageReports.h"
 #include "ui/MessageBox.h"
 
 #include <glibmm/main.h>
@@ -14,7 +15,7 @@
 namespace browser::webkit {
 namespace {
 
-// The page script's message channel, and the script world it runs in: a world of its own, so
+// The error script's message channel, and the script world it runs in: a world of its own, so
 // that pages can neither see it nor speak on its channel.
 constexpr const char* kChannel = "keshie";
 constexpr const char* kWorld = "keshie";
@@ -47,41 +48,69 @@ std::string Text(JSCValue* object, const char* name) {
   return text ? text.get() : "";
 }
 
-std::optional<std::string> OptionalText(JSCValue* object, const char* name) {
-  const auto value = Property(object, name);
-  if (!IsSet(value)) return std::nullopt;
-  return Text(object, name);
-}
-
-bool Flag(JSCValue* object, const char* name) {
-  const auto value = Property(object, name);
-  return IsSet(value) && jsc_value_to_boolean(value.get());
-}
-
 std::optional<std::int64_t> Number(JSCValue* object, const char* name) {
   const auto value = Property(object, name);
   if (!IsSet(value) || !jsc_value_is_number(value.get())) return std::nullopt;
   return static_cast<std::int64_t>(jsc_value_to_double(value.get()));
 }
 
-std::optional<PageReport> ReadReport(JSCValue* message) {
+// An error report of the error script.
+std::optional<PageReport> ReadErrorReport(JSCValue* message) {
   if (!message || !jsc_value_is_object(message)) return std::nullopt;
   PageReport report;
   report.kind = Text(message, "kind");
+  if (report.kind != "error") return std::nullopt;
   const auto path = Property(message, "path");
   report.top = IsSet(path) && Number(path.get(), "length").value_or(0) == 0;
-  report.doc = Text(message, "doc");
-  report.url = Text(message, "url");
-  report.title = Text(message, "title");
-  report.body = OptionalText(message, "body");
-  report.is_html = Flag(message, "isHtml");
-  report.has_body = Flag(message, "hasBody");
-  report.frames = Number(message, "frames").value_or(0);
-  report.top_frames = Number(message, "topFrames");
   report.message = Text(message, "message");
   report.source = Text(message, "source");
   report.line = Number(message, "line").value_or(0);
   return report;
+}
+
+// A report of the layer's extension; none for a message that is not one.
+std::optional<PageReport> ReadExtensionReport(WebKitUserMessage* message) {
+  const std::string_view name = webkit_user_message_get_name(message);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters) return std::nullopt;
+  PageReport report;
+  if (name == reports::kParsed || name == reports::kLoad) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE(reports::kDocumentForm))) {
+      return std::nullopt;
+    }
+    const char* doc = nullptr;
+    const char* url = nullptr;
+    const char* title = nullptr;
+    gboolean is_html = FALSE;
+    gboolean has_body = FALSE;
+    gint64 frames = 0;
+    const char* body = nullptr;
+    g_variant_get(parameters, "(&s&s&sbbxm&s)", &doc, &url, &title, &is_html, &has_body, &frames,
+                  &body);
+    report.kind = name == reports::kParsed ? "parsed" : "load";
+    report.top = true;
+    report.doc = doc;
+    report.url = url;
+    report.title = title;
+    report.is_html = is_html;
+    report.has_body = has_body;
+    report.frames = frames;
+    if (body) report.body = body;
+    return report;
+  }
+  if (name == reports::kFrameLoad) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE(reports::kFrameForm))) {
+      return std::nullopt;
+    }
+    const char* doc = nullptr;
+    gint64 frames = 0;
+    g_variant_get(parameters, "(&sx)", &doc, &frames);
+    report.kind = "load";
+    report.doc = doc;
+    report.top_frames = frames;
+    return report;
+  }
+  return std::nullopt;
 }
 
 // The engine words a failed run as "<source>:<line>[:<column>]: <message>".
@@ -100,15 +129,6 @@ EngineScriptError SplitEngineMessage(const std::string& text) {
   return {text, "", 0};
 }
 
-// The page script, called with its role.
-UserScript PageScript(const Layer& layer, const char* role,
-                      WebKitUserContentInjectedFrames frames) {
-  const std::string source = layer.page_script + "('" + role + "');\n";
-  return UserScript(webkit_user_script_new_for_world(source.c_str(), frames,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                     kWorld, nullptr, nullptr));
-}
-
 struct ScriptCall {
   std::shared_ptr<ViewLink> link;
   ScriptDone done;
@@ -124,21 +144,22 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())) {
   link_->browser = this;
 
-  // A content manager per view, also for related views: the page script's reports must name
-  // the view they come from, and a message carries no view.
+  // A content manager per view, also for related views: the error script's reports must name
+  // the view they come from, and a message carries no view. A related view shares the web
+  // context of the view it is related to.
   auto manager = GObjectRef<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
   gpointer object =
-      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                             layer_->settings.get(), "user-content-manager", manager.get(), nullptr)
-              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", layer_->settings.get(),
-                             "user-content-manager", manager.get(), nullptr);
+      related
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                         layer_->settings.get(), "user-content-manager", manager.get(), nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", layer_->context.get(), "settings",
+                         layer_->settings.get(), "user-content-manager", manager.get(), nullptr);
   view_ = GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
 
-  // The page script in the top frame always; in every frame as well while script errors are
-  // shown (SetSilent).
-  const UserScript top = PageScript(*layer_, "top", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  webkit_user_content_manager_add_script(manager.get(), top.get());
-  frames_script_ = PageScript(*layer_, "frames", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  // The error script runs while script errors are shown (SetSilent).
+  error_script_ = UserScript(webkit_user_script_new_for_world(
+      layer_->error_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr));
   const std::string message_signal = std::string("script-message-received::") + kChannel;
   g_signal_connect(manager.get(), message_signal.c_str(), G_CALLBACK(&WebKitBrowser::PageMessage),
                    this);
@@ -146,6 +167,8 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
                                                                        kWorld);
 
   WebKitWebView* view = view_.get();
+  g_signal_connect(view, "user-message-received", G_CALLBACK(&WebKitBrowser::ExtensionMessage),
+                   this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&WebKitBrowser::ViewDecidePolicy), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(&WebKitBrowser::ViewLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&WebKitBrowser::ViewLoadFailed), this);
@@ -216,12 +239,15 @@ void WebKitBrowser::Stop() {
 void WebKitBrowser::SetSilent(bool silent) {
   if (silent == silent_) return;
   silent_ = silent;
-  // For the documents that start from now on.
+  // For the documents that start from now on, and the top-level document shown; frames
+  // already shown keep what they had. Errors that come while silent are not shown.
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_.get());
   if (silent) {
-    webkit_user_content_manager_remove_script(manager, frames_script_.get());
+    webkit_user_content_manager_remove_script(manager, error_script_.get());
   } else {
-    webkit_user_content_manager_add_script(manager, frames_script_.get());
+    webkit_user_content_manager_add_script(manager, error_script_.get());
+    webkit_web_view_evaluate_javascript(view_.get(), layer_->error_script.c_str(), -1, kWorld,
+                                        nullptr, cancellable_.get(), nullptr, nullptr);
   }
 }
 
@@ -455,11 +481,24 @@ void WebKitBrowser::HistoryChanged(WebKitBackForwardList*, WebKitBackForwardList
   });
 }
 
+gboolean WebKitBrowser::ExtensionMessage(WebKitWebView*, WebKitUserMessage* message,
+                                         gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  bool ours = false;
+  Guarded([&] {
+    auto report = ReadExtensionReport(message);
+    if (!report) return;
+    ours = true;
+    browser->Post([browser, report = std::move(*report)] { browser->PageReported(report); });
+  });
+  return ours;
+}
+
 void WebKitBrowser::PageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
   Guarded([&] {
-    auto report = ReadReport(webkit_javascript_result_get_js_value(result));
+    auto report = ReadErrorReport(webkit_javascript_result_get_js_value(result));
     if (!report) return;
     browser->Post([browser, report = std::move(*report)] { browser->PageReported(report); });
   });
@@ -552,6 +591,7 @@ void WebKitBrowser::PageReported(const PageReport& report) {
     TopReported(report);
     return;
   }
+  if (std::ranges::find(retired_documents_, report.doc) != retired_documents_.end()) return;
   if (document_ && report.top_frames) document_->frames = *report.top_frames;
   // Reports that come while a new load has not committed are of the document it replaces.
   if (download_open_ && !committed_) return;

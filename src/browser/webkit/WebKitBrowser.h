@@ -1,6 +1,8 @@
 // browser::Browser over one WebKitWebView. The engine's signals are turned into the control's
-// events here; the page script (page-script.js) reports the top-level document's snapshot, the
-// loads of its frames and the page's script errors through a script message handler.
+// events here; the layer's web-process extension (extension/PageExtension.cpp) reports the
+// top-level document's snapshot and the loads of its frames as the engine's user messages,
+// and while script errors are shown, the error script (script-errors.js) reports them through
+// a script message handler.
 #pragma once
 
 #include "browser/Browser.h"
@@ -28,12 +30,13 @@ using UserScript = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 // What every browser of one factory shares.
 struct Layer {
   std::string home_page;
+  GObjectRef<WebKitWebContext> context;  // loads the layer's extension into its web processes
   GObjectRef<WebKitSettings> settings;
-  std::string page_script;
+  std::string error_script;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
 };
 
-// One report of the page script, read out of its message.
+// One report of the extension or the error script, read out of its message.
 struct PageReport {
   std::string kind;  // "parsed", "load" or "error"
   bool top = false;
@@ -45,7 +48,7 @@ struct PageReport {
   bool is_html = true;
   bool has_body = false;
   std::int64_t frames = 0;
-  // Of a frame's report: the top-level document's frame count.
+  // Of a frame's load: the top-level document's frame count (doc names that document).
   std::optional<std::int64_t> top_frames;
   // Of an error report.
   std::string message;
@@ -96,6 +99,7 @@ class WebKitBrowser final : public Browser {
   static void PingAnswered(GObject* view, GAsyncResult* result, gpointer link);
   static void HistoryChanged(WebKitBackForwardList* list, WebKitBackForwardListItem* added,
                              gpointer removed, gpointer self);
+  static gboolean ExtensionMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void PageMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                           gpointer self);
   static void ScriptFinished(GObject* view, GAsyncResult* result, gpointer call);
@@ -126,7 +130,7 @@ class WebKitBrowser final : public Browser {
   GObjectRef<WebKitWebView> view_;
   GObjectRef<GCancellable> cancellable_;  // cancels the script runs still out when we go
   bool silent_ = true;
-  UserScript frames_script_;  // the page script for every frame, in use while not silent
+  UserScript error_script_;  // the error script for every frame, in use while not silent
 
   std::deque<std::function<void()>> steps_;
   bool delivering_ = false;

@@ -1,16 +1,22 @@
 #include "browser/webkit/WebKitBrowserFactory.h"
 
+#include "BuildSettings.h"
 #include "Resources.h"
+#include "browser/webkit/PageReports.h"
 #include "browser/webkit/WebKitBrowser.h"
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 namespace browser {
 namespace {
 
-std::string PageScript() {
+std::string ErrorScript() {
   keshie::RegisterResources();
-  const std::string path = std::string(keshie::kResourcePrefix) + "page-script.js";
+  const std::string path = std::string(keshie::kResourcePrefix) + "script-errors.js";
   GError* error = nullptr;
   GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
   if (!bytes) {
@@ -25,15 +31,39 @@ std::string PageScript() {
   return script;
 }
 
+// The folder of the layer's web-process extension: the build tree's for a program run from
+// there, else the one installed beside the program's bin/.
+std::filesystem::path ExtensionFolder() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  const fs::path build = fs::path(KESHIE_BUILD_DIR).lexically_normal();
+  if (!error) {
+    const auto [end, unused] =
+        std::mismatch(build.begin(), build.end(), program.begin(), program.end());
+    if (end == build.end()) return build / "web-extensions";
+    return (program.parent_path().parent_path() / "lib/keshie/web-extensions").lexically_normal();
+  }
+  return build / "web-extensions";
+}
+
 }  // namespace
 
 WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page)
     : layer_(std::make_shared<webkit::Layer>()) {
   layer_->home_page = std::move(home_page);
-  layer_->page_script = PageScript();
+  layer_->error_script = ErrorScript();
+  // A web context of the layer's own, whose web processes load the layer's extension.
+  const auto extensions = ExtensionFolder();
+  if (!std::filesystem::exists(extensions / webkit::reports::kExtensionFile)) {
+    throw Error("浏览器扩展缺失：" + (extensions / webkit::reports::kExtensionFile).string());
+  }
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
+  layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
   WebKitSettings* settings = webkit_settings_new();
   // Without the page cache every navigation, back and forward included, raises its events
-  // and runs the page script again.
+  // and reports its document again.
   webkit_settings_set_enable_page_cache(settings, FALSE);
   // Every pop-up request reaches `create`, where the program's own policy decides.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);

@@ -24,7 +24,8 @@ class WebKitBrowserFactory final : public BrowserFactory {
   std::unique_ptr<Browser> Create(Browser* related) override;
 
  private:
-  // Settings, page script and the layer's own windows, shared with every control made here.
+  // Web context, settings, error script and the layer's own windows, shared with every
+  // control made here.
   std::shared_ptr<webkit::Layer> layer_;
 };
 

@@ -1,5 +1,5 @@
 // The document model that a WebKitBrowser hands out: objects over the layer's snapshot of the
-// top-level document, which the page script keeps current.
+// top-level document, which the layer's extension keeps current.
 #pragma once
 
 #include "browser/Browser.h"
@@ -20,7 +20,7 @@ struct ViewLink {
 
 // The layer's snapshot of one top-level document.
 struct DocState {
-  std::string id;  // the page script's name for the document; empty until its first report
+  std::string id;  // the extension's name for the document; empty until its first report
   std::string url;
   std::string title;
   std::string body;  // markup inside the body element, while has_body

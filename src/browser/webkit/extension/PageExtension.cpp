@@ -1,0 +1,245 @@
+// The browser layer's part in the web process. For every view it tells the layer when the
+// top-level document has been parsed, when its window has loaded and when one of its frame
+// elements has loaded, with what the layer keeps of the document (browser/webkit/PageReports.h).
+//
+// It reads the document through the engine's own DOM objects and listens with native event
+// listeners: no script of ours runs in the page for it, so the page gets no script world of
+// ours and cannot see the reports, and a page cannot send the engine's messages itself.
+#include "browser/webkit/GObjectRef.h"
+#include "browser/webkit/PageReports.h"
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace reports = browser::webkit::reports;
+using browser::webkit::GObjectRef;
+
+struct GFreeDeleter {
+  void operator()(gchar* text) const { g_free(text); }
+};
+using GText = std::unique_ptr<gchar, GFreeDeleter>;
+
+std::string Text(gchar* owned) {
+  const GText text(owned);
+  return text ? text.get() : "";
+}
+
+// What the extension keeps of a view's top-level document, on its WebKitWebPage.
+struct PageState {
+  // The document reported last and its window, held: a new document cannot be mistaken for
+  // the one held, and the listeners set up through them last as long as they are held.
+  GObjectRef<WebKitDOMDocument> document;
+  GObjectRef<WebKitDOMDOMWindow> window;
+  std::string id;
+  bool loaded = false;                   // its window's load has been reported
+  std::optional<std::string> sent_body;  // the body markup last sent
+};
+
+// Runs a callback's work: nothing it throws goes back into the engine.
+template <typename Work>
+void Safely(Work&& work) noexcept {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    g_warning("page extension: %s", error.what());
+  } catch (...) {
+    g_warning("page extension: unknown error");
+  }
+}
+
+constexpr const char* kStateKey = "keshie-page-state";
+std::uint64_t document_count = 0;
+
+PageState& State(WebKitWebPage* page) {
+  auto* state = static_cast<PageState*>(g_object_get_data(G_OBJECT(page), kStateKey));
+  if (!state) {
+    state = new PageState;  // owned by the page from here on
+    g_object_set_data_full(G_OBJECT(page), kStateKey, state,
+                           [](gpointer data) { delete static_cast<PageState*>(data); });
+  }
+  return *state;
+}
+
+void Send(WebKitWebPage* page, const char* name, GVariant* parameters) {
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, parameters), nullptr,
+                                       nullptr, nullptr);
+}
+
+GObjectRef<WebKitDOMDOMWindow> WindowOf(WebKitDOMDocument* document) {
+  return GObjectRef<WebKitDOMDOMWindow>::Adopt(webkit_dom_document_get_default_view(document));
+}
+
+std::int64_t FrameCount(WebKitDOMDocument* document) {
+  const auto window = WindowOf(document);
+  return window ? webkit_dom_dom_window_get_length(window.get()) : 0;
+}
+
+void ReportDocument(WebKitWebPage* page, PageState& state, const char* name) {
+  WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
+  if (!document) return;
+  WebKitDOMHTMLElement* body = webkit_dom_document_get_body(document);
+  std::optional<std::string> markup;
+  if (!body) {
+    state.sent_body.reset();
+  } else {
+    std::string html = Text(webkit_dom_element_get_inner_html(WEBKIT_DOM_ELEMENT(body)));
+    if (html != state.sent_body) {
+      state.sent_body = html;
+      markup = std::move(html);
+    }
+  }
+  const std::string url = Text(webkit_dom_document_get_url(document));
+  const std::string title = Text(webkit_dom_document_get_title(document));
+  Send(
+      page, name,
+      g_variant_new(reports::kDocumentForm, state.id.c_str(), url.c_str(), title.c_str(),
+                    static_cast<gboolean>(WEBKIT_DOM_IS_HTML_DOCUMENT(document)),
+                    static_cast<gboolean>(body != nullptr),
+                    static_cast<gint64>(FrameCount(document)), markup ? markup->c_str() : nullptr));
+}
+
+void ReportFrameLoad(WebKitWebPage* page, const PageState& state) {
+  WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
+  if (!document) return;
+  Send(page, reports::kFrameLoad,
+       g_variant_new(reports::kFrameForm, state.id.c_str(),
+                     static_cast<gint64>(FrameCount(document))));
+}
+
+// What a listener knows: the page, without keeping it, and the document it was set up for.
+// A window can outlive its first document (the first page after about:blank takes over its
+// window), so a listener checks that its document is still the one shown.
+struct Listener {
+  GWeakRef page;
+  std::string id;
+};
+
+// The listener's page while it shows the listener's document, else none.
+GObjectRef<WebKitWebPage> PageOf(Listener& listener, PageState*& state) {
+  auto page =
+      GObjectRef<WebKitWebPage>::Adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&listener.page)));
+  if (!page) return {};
+  state = &State(page.get());
+  if (state->id != listener.id) return {};
+  return page;
+}
+
+void Listen(WebKitWebPage* page, const PageState& state, WebKitDOMEventTarget* target,
+            const char* event, GCallback callback, bool capture) {
+  auto* listener = new Listener;  // owned by the closure from here on
+  g_weak_ref_init(&listener->page, page);
+  listener->id = state.id;
+  GClosure* closure = g_cclosure_new(callback, listener, [](gpointer data, GClosure*) {
+    auto* listener = static_cast<Listener*>(data);
+    g_weak_ref_clear(&listener->page);
+    delete listener;
+  });
+  webkit_dom_event_target_add_event_listener_with_closure(target, event, closure, capture);
+}
+
+void WindowLoaded(WebKitDOMEventTarget*, WebKitDOMEvent*, gpointer data) {
+  Safely([&] {
+    PageState* state = nullptr;
+    const auto page = PageOf(*static_cast<Listener*>(data), state);
+    if (!page || state->loaded) return;
+    state->loaded = true;
+    ReportDocument(page.get(), *state, reports::kLoad);
+  });
+}
+
+bool IsFrameElement(gpointer object) {
+  return WEBKIT_DOM_IS_HTML_IFRAME_ELEMENT(object) || WEBKIT_DOM_IS_HTML_FRAME_ELEMENT(object);
+}
+
+// A frame element's load event comes when its document and the frames inside it have loaded,
+// first load and later navigations alike, and before the window's own load. Load events of
+// elements do not reach the window, so this listens on the document, capturing.
+void ElementLoaded(WebKitDOMEventTarget*, WebKitDOMEvent* event, gpointer data) {
+  Safely([&] {
+    const auto target = GObjectRef<WebKitDOMEventTarget>::Adopt(webkit_dom_event_get_target(event));
+    if (!target || !IsFrameElement(target.get())) return;
+    PageState* state = nullptr;
+    const auto page = PageOf(*static_cast<Listener*>(data), state);
+    if (page) ReportFrameLoad(page.get(), *state);
+  });
+}
+
+// Frame elements whose document has loaded already: a frame can load while the document
+// that holds it is still being parsed, before the listeners are there. A frame that still
+// shows its first, empty document (about:blank) has not loaded: it is on its way or was
+// cancelled.
+void ReportFramesLoaded(WebKitWebPage* page, const PageState& state, WebKitDOMDocument* document) {
+  for (const char* tag : {"iframe", "frame"}) {
+    WebKitDOMHTMLCollection* elements =
+        webkit_dom_document_get_elements_by_tag_name_as_html_collection(document, tag);
+    if (!elements) continue;
+    const gulong count = webkit_dom_html_collection_get_length(elements);
+    for (gulong i = 0; i < count; ++i) {
+      WebKitDOMNode* element = webkit_dom_html_collection_item(elements, i);
+      WebKitDOMDocument* inner = nullptr;
+      if (WEBKIT_DOM_IS_HTML_IFRAME_ELEMENT(element)) {
+        inner = webkit_dom_html_iframe_element_get_content_document(
+            WEBKIT_DOM_HTML_IFRAME_ELEMENT(element));
+      } else if (WEBKIT_DOM_IS_HTML_FRAME_ELEMENT(element)) {
+        inner = webkit_dom_html_frame_element_get_content_document(
+            WEBKIT_DOM_HTML_FRAME_ELEMENT(element));
+      }
+      if (inner && Text(webkit_dom_document_get_ready_state(inner)) == "complete" &&
+          Text(webkit_dom_document_get_url(inner)) != "about:blank") {
+        ReportFrameLoad(page, state);
+      }
+    }
+    g_object_unref(elements);
+  }
+}
+
+// The top-level document has been parsed: its title and frame elements are known. A document
+// that is parsed anew (document.open) keeps its id.
+void DocumentParsed(WebKitWebPage* page) {
+  WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
+  if (!document) return;
+  PageState& state = State(page);
+  if (state.document.get() != document) {
+    state.document = GObjectRef<WebKitDOMDocument>::Share(document);
+    state.id = std::to_string(getpid()) + "." + std::to_string(webkit_web_page_get_id(page)) + "." +
+               std::to_string(++document_count);
+    state.loaded = false;
+    state.sent_body.reset();
+    ReportFramesLoaded(page, state, document);
+    Listen(page, state, WEBKIT_DOM_EVENT_TARGET(document), "load", G_CALLBACK(&ElementLoaded),
+           true);
+    state.window = WindowOf(document);
+    if (state.window) {
+      Listen(page, state, WEBKIT_DOM_EVENT_TARGET(state.window.get()), "load",
+             G_CALLBACK(&WindowLoaded), false);
+    }
+  }
+  ReportDocument(page, state, reports::kParsed);
+  if (!state.loaded && Text(webkit_dom_document_get_ready_state(document)) == "complete") {
+    state.loaded = true;
+    ReportDocument(page, state, reports::kLoad);
+  }
+}
+
+void DocumentLoaded(WebKitWebPage* page, gpointer) {
+  Safely([&] { DocumentParsed(page); });
+}
+
+void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "document-loaded", G_CALLBACK(&DocumentLoaded), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_signal_connect(extension, "page-created", G_CALLBACK(&PageCreated), nullptr);
+}
