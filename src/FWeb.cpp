@@ -79,6 +79,10 @@ void TF_Web::OpenUrl(const std::string& url) {
   StartTime = Clock::now();
   // A script address runs in the page and begins no navigation: an address held before it
   // stays held.
-  if (!script_guard::IsScriptUrl(url)) held_navigation_ = url;
+  if (script_guard::IsScriptUrl(url)) {
+    RunCloseGuard();
+  } else {
+    held_navigation_ = url;
+  }
   IE->Navigate(url);
 }

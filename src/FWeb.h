@@ -130,8 +130,13 @@ class TF_Web : public Gtk::Window {
   void BuildControls();
   void WireHandlers();
   void OpenUrl(const std::string& url);
+  // Runs the script that keeps the page from closing the window, once per document, if the
+  // document's download asked for it and it has not run yet.
+  void RunCloseGuard();
 
   Settings settings_;
+  // The shown document's close guard has yet to run (it waits on a blank page).
+  bool close_guard_due_ = false;
   // Recovery after engine faults: which page was reloaded after losing its process.
   crash_recovery::ReloadRule crash_reloads_;
   // The address last given to OpenUrl while the browser has not yet begun a navigation since:

@@ -15,6 +15,7 @@ void TF_Web::BtnExecClick() {
   // The run reports later; a slot bound to the window is emptied when the window goes, so a
   // report that comes after that reaches nothing.
   const sigc::slot<void(bool)> done = sigc::mem_fun(*this, &TF_Web::BtnExecScriptDone);
+  RunCloseGuard();
   Func::RunScript(*IE, script, [done](bool ran) { done(ran); });
 }
 

@@ -27,13 +27,24 @@ void TF_Web::IEDownloadBegin() {
 void TF_Web::IEDownloadComplete() {
   set_title(Func::GetDocTitle(*IE));
   // Only the text: the history keeps what the user went to.
-  CbbUrl.get_entry()->set_text(Func::GetDocUrl(*IE));
-  // Pages may not close the window that tests them; whether the page took it is not ours.
-  Func::RunScript(*IE, "window.close=null", [](bool) {});
+  const std::string url = Func::GetDocUrl(*IE);
+  CbbUrl.get_entry()->set_text(url);
+  // Pages may not close the window that tests them. A blank page has no script of its own
+  // that could: there the guard waits for the first script the window runs in it, so that
+  // the page's script engine is not started for nothing.
+  close_guard_due_ = true;
+  if (url != "about:blank") RunCloseGuard();
   BtnStop.set_sensitive(false);
   StatusBar1.Panel(FramesPanel).set_text(FramesText(Func::GetFrameCount(*IE)));
   StatusBar1.Panel(StatePanel).set_text("状态：正在打开..");
   StatusBar1.Panel(TimePanel).set_text(elapsed::ElapsedTimeText(StartTime, Clock::now()));
+}
+
+void TF_Web::RunCloseGuard() {
+  if (!close_guard_due_) return;
+  close_guard_due_ = false;
+  // Whether the page took it is not ours.
+  Func::RunScript(*IE, "window.close=null", [](bool) {});
 }
 
 void TF_Web::IEDocumentComplete(const browser::DispatchPtr& pDisp) {

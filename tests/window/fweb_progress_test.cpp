@@ -101,6 +101,34 @@ TEST_F(FWebProgress, LoadsShowEachStepInThePanels) {
   EXPECT_TRUE(test::MessageBoxes().empty());
 }
 
+// A blank page has no script that could close the window: its guard waits for the first
+// script that the window runs in it, from the console or a script address, and runs once.
+TEST_F(FWebProgress, BlankPageGuardWaitsForTheFirstScript) {
+  const test::ScriptRun guard{"window.close=null", "javascript"};
+  for (const bool console : {true, false}) {
+    ie().PlayLoad({.url = "about:blank", .title = "", .frame_count = 0});
+    ie().scripts.clear();
+    test::DrainEvents();
+    EXPECT_TRUE(ie().scripts.empty());
+    for (const char* code : {"a=1", "a=2"}) {
+      if (console) {
+        window_->CbbJs.get_entry()->set_text(code);
+        window_->BtnExec.clicked();
+      } else {
+        window_->CbbUrl.get_entry()->set_text(std::string("javascript:") + code);
+        window_->BtnGo.clicked();
+      }
+    }
+    std::vector<test::ScriptRun> expected{guard};
+    if (console) expected.insert(expected.end(), {{"a=1", "javascript"}, {"a=2", "javascript"}});
+    EXPECT_EQ(ie().scripts, expected) << (console ? "console" : "script address");
+  }
+  // Any other page gets it at its download, as before.
+  ie().scripts.clear();
+  ie().PlayLoad({.url = "http://a.test/", .title = "A", .frame_count = 0});
+  EXPECT_EQ(ie().scripts, std::vector<test::ScriptRun>{guard});
+}
+
 // The time counts from the latest command, whole minutes included, at download complete and
 // at each document complete; Stop does not restart it.
 TEST_F(FWebProgress, TimePanelShowsTheTimeSinceTheLatestCommand) {
