@@ -209,5 +209,28 @@ TEST_F(EventDelivery, HandlerWithANestedLoopHoldsTheNextEvents) {
       << test::Lines(recorder.Events());
 }
 
+// A frame can load while the page that holds it is still being parsed (here the parser waits
+// for a script that the server holds back): its completion still comes, once, before the
+// page's download completes.
+TEST_F(EngineTest, FrameLoadedDuringTheParseCompletesBeforeTheDownload) {
+  server.Page("/f1", "<title>F1</title><body onload=\"new Image().src = '/mark'\">1</body>");
+  server.Stall("/late.js");
+  server.Page("/early",
+              "<title>E</title><body><iframe src='/f1'></iframe>"
+              "<script src='/late.js'></script></body>");
+  Browser().Navigate(server.Url("/early"));
+  ASSERT_TRUE(test::WaitFor([&] { return server.Requests("/mark") == 1; }))
+      << test::Lines(recorder.Events());
+  server.Release("/late.js", "document.title = 'E2';", "text/javascript");
+  ASSERT_TRUE(test::WaitFor([&] { return recorder.Has("DocumentComplete top"); }))
+      << test::Lines(recorder.Events());
+  EXPECT_EQ(recorder.Events(),
+            (std::vector<std::string>{"BeforeNavigate2 /early", "DownloadBegin",
+                                      "BeforeNavigate2 /f1", "DocumentComplete frame",
+                                      "DownloadComplete", "DocumentComplete top"}))
+      << test::Lines(recorder.Events());
+  EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "E2");
+}
+
 }  // namespace
 }  // namespace enginetest

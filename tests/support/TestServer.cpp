@@ -28,6 +28,9 @@ TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
 
 TestServer::~TestServer() {
   soup_server_disconnect(server_);
+  for (const auto& [path, messages] : held_) {
+    for (SoupServerMessage* message : messages) g_object_unref(message);
+  }
   g_object_unref(server_);
 }
 
@@ -58,6 +61,19 @@ void TestServer::Stall(const std::string& path) {
   routes_[path] = Route{nullptr, true};
 }
 
+void TestServer::Release(const std::string& path, std::string body, std::string content_type) {
+  Page(path, std::move(body), std::move(content_type));
+  const auto held = held_.find(path);
+  if (held == held_.end()) return;
+  const std::vector<SoupServerMessage*> messages = std::move(held->second);
+  held_.erase(held);
+  for (SoupServerMessage* message : messages) {
+    Respond(message, path, routes_.at(path));
+    soup_server_message_unpause(message);
+    g_object_unref(message);
+  }
+}
+
 std::string TestServer::Url(const std::string& path) const {
   return origin_ + path;
 }
@@ -81,12 +97,17 @@ void TestServer::Answer(SoupServerMessage* message, const std::string& path) {
   }
   if (found->second.stall) {
     soup_server_message_pause(message);
+    held_[path].push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
     return;
   }
+  Respond(message, path, found->second);
+}
+
+void TestServer::Respond(SoupServerMessage* message, const std::string& path, const Route& route) {
   GUri* uri = soup_server_message_get_uri(message);
   const char* query = g_uri_get_query(uri);
   const Request request{soup_server_message_get_method(message), path, query ? query : ""};
-  const Response response = found->second.handler(request);
+  const Response response = route.handler(request);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   for (const auto& [name, value] : response.headers) {
     soup_message_headers_replace(headers, name.c_str(), value.c_str());

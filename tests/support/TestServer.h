@@ -45,8 +45,11 @@ class TestServer {
   void Handle(const std::string& path, Handler handler);
   // A redirect to `target` (a path of this server or a whole URL).
   void Redirect(const std::string& path, const std::string& target, unsigned status = 302);
-  // Requests to the path are held open and never answered.
+  // Requests to the path are held open and never answered, unless released.
   void Stall(const std::string& path);
+  // Answers the requests held at a stalled path with the page, and later ones at once.
+  void Release(const std::string& path, std::string body,
+               std::string content_type = "text/html; charset=utf-8");
 
   std::string Url(const std::string& path) const;
   // How many requests reached the path so far (404s included).
@@ -60,11 +63,13 @@ class TestServer {
   static void Serve(SoupServer* server, SoupServerMessage* message, const char* path,
                     GHashTable* query, gpointer self);
   void Answer(SoupServerMessage* message, const std::string& path);
+  void Respond(SoupServerMessage* message, const std::string& path, const Route& route);
 
   SoupServer* server_ = nullptr;  // owned; released in the destructor
   std::string origin_;
   std::map<std::string, Route> routes_;
   std::map<std::string, int> requests_;
+  std::map<std::string, std::vector<SoupServerMessage*>> held_;  // each holds a reference
 };
 
 // A TCP port on 127.0.0.1 that refuses connections: bound for as long as this object lives,
