@@ -6,17 +6,28 @@
 
 #include <gtkmm/entry.h>
 
+#include <exception>
+
 TF_Web* F_Web = nullptr;
 
 TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : settings_(settings) {
   IE = factory.Create(nullptr);
   IE2 = factory.Create(IE.get());
+  // FormCreate first: the engine loads the blank pages while the controls are built. The
+  // browsers' events all come from the main loop, after the handlers are connected below. A
+  // failure is shown by the default error handler once the window is made, as the window
+  // would be made anyway.
+  std::exception_ptr failure;
+  try {
+    FormCreate();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   BuildControls();
   ui::AttachTypeAhead(CbbUrl);
   ui::AttachTypeAhead(CbbJs);
   WireHandlers();
-  // A failure here is shown by the default error handler; the window is still made.
-  browser::Guarded([this] { FormCreate(); });
+  if (failure) browser::Guarded([&] { std::rethrow_exception(failure); });
 }
 
 TF_Web::~TF_Web() {
@@ -53,7 +64,7 @@ void TF_Web::WireHandlers() {
   IE2->BeforeNavigate2.connect(sigc::mem_fun(*this, &TF_Web::IE2BeforeNavigate2));
   // Public-address probe.
   IE2->DocumentComplete.connect(sigc::mem_fun(*this, &TF_Web::IE2DocumentComplete));
-  // FormCreate, which comes next, starts the first stage itself; its wait starts here.
+  // FormCreate has started the first stage itself; its wait starts here.
   ArmProbeTimeout();
   // Recovery after engine faults.
   IE->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IEProcessTerminated));
