@@ -32,7 +32,9 @@ class FWebConsoleEngine : public testing::Test {
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     TF_WebTestAccess::OpenUrl(*window_, server_.Url("/page"));
-    ASSERT_TRUE(test::WaitFor([&] { return Func::GetDocTitle(*window_->IE) == "原标题"; }, 15s));
+    ASSERT_TRUE(test::WaitFor([&] { return Func::GetDocTitle(*window_->IE) == "原标题"; }, 15s))
+        << TF_WebTestAccess::Describe(*window_) << "; requests for the page "
+        << server_.Requests("/page");
     test::ClearMessageBoxes();
   }
 
