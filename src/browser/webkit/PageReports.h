@@ -17,6 +17,11 @@ inline constexpr const char* kDocumentForm = "(sssbbxms)";
 inline constexpr const char* kFrameLoad = "keshie.frame-load";
 inline constexpr const char* kFrameForm = "(sx)";
 
+// The view's page has been made in a web process (the first one, or one that replaced a
+// process that went). Parameters: the process's id.
+inline constexpr const char* kPageMade = "keshie.page";
+inline constexpr const char* kPageForm = "(x)";
+
 // The extension's file, in the folder the layer hands the engine.
 inline constexpr const char* kExtensionFile = "libkeshie-page-extension.so";
 

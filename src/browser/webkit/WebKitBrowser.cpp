@@ -98,6 +98,11 @@ std::optional<PageReport> ReadExtensionReport(WebKitUserMessage* message) {
     if (body) report.body = body;
     return report;
   }
+  if (name == reports::kPageMade) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE(reports::kPageForm))) return std::nullopt;
+    report.kind = "page";
+    return report;
+  }
   if (name == reports::kFrameLoad) {
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE(reports::kFrameForm))) {
       return std::nullopt;
@@ -202,11 +207,13 @@ Gtk::Widget& WebKitBrowser::Widget() {
 
 void WebKitBrowser::GoBack() {
   if (!webkit_web_view_can_go_back(view_.get())) throw Error("历史记录中没有上一页。");
+  asked_.reset();
   webkit_web_view_go_back(view_.get());
 }
 
 void WebKitBrowser::GoForward() {
   if (!webkit_web_view_can_go_forward(view_.get())) throw Error("历史记录中没有下一页。");
+  asked_.reset();
   webkit_web_view_go_forward(view_.get());
 }
 
@@ -226,6 +233,7 @@ void WebKitBrowser::Navigate(const std::string& url) {
 }
 
 void WebKitBrowser::Refresh() {
+  asked_.reset();
   webkit_web_view_reload(view_.get());
 }
 
@@ -293,6 +301,7 @@ void WebKitBrowser::LoadHtml(const std::string& html, const std::string& url) {
   // The page stands in for the one at `url`: the address box and a refresh keep to that page.
   // The engine shows it as it shows its own error pages (as about:blank), so the document is
   // read the same way: with the address it stands for.
+  asked_.reset();
   error_page_expected_ = true;
   failed_uri_ = url;
   webkit_web_view_load_alternate_html(view_.get(), html.c_str(),
@@ -309,6 +318,7 @@ DocumentPtr WebKitBrowser::Document() {
 }
 
 void WebKitBrowser::Load(const std::string& url) {
+  asked_ = AskedLoad{url};
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
@@ -349,7 +359,16 @@ gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d
   auto held = GObjectRef<WebKitPolicyDecision>::Share(decision);
   Guarded([&] {
     browser->Post([browser, held, url = std::string(uri ? uri : "")] {
-      if (browser->RaiseBeforeNavigate2(url)) {
+      const auto link = browser->link_;
+      const bool cancel = browser->RaiseBeforeNavigate2(url);
+      if (link->browser && browser->asked_ && browser->asked_->url == url) {
+        if (cancel) {
+          browser->asked_.reset();
+        } else {
+          browser->asked_->decided = true;
+        }
+      }
+      if (cancel) {
         webkit_policy_decision_ignore(held.get());
       } else {
         webkit_policy_decision_use(held.get());
@@ -449,6 +468,7 @@ void WebKitBrowser::ViewWebProcessTerminated(WebKitWebView*,
   Guarded([&] {
     browser->Post([browser, end] {
       const auto link = browser->link_;
+      browser->asked_.reset();  // what comes now is the program's to decide
       browser->error_page_expected_ = false;
       browser->unresponsive_ = false;
       browser->CloseDownload();
@@ -542,7 +562,16 @@ void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer
 
 // Steps.
 
+void WebKitBrowser::PageMade() {
+  if (!asked_ || !asked_->decided || asked_->retried) return;
+  // The process the load was going to has gone, and the load with it.
+  const std::string url = asked_->url;
+  Load(url);
+  asked_->retried = true;
+}
+
 void WebKitBrowser::LoadStarted() {
+  if (asked_ && asked_->decided) asked_.reset();
   committed_ = false;
   if (error_page_expected_) {
     // The engine's page for the load that failed: it completes that load's download.
@@ -572,6 +601,7 @@ void WebKitBrowser::LoadCommitted(const std::string& uri) {
 }
 
 void WebKitBrowser::LoadFailed(const std::string& uri, bool engine_shows_error_page) {
+  if (asked_ && asked_->decided) asked_.reset();
   if (!engine_shows_error_page) return;
   error_page_expected_ = true;
   failed_uri_ = uri;
@@ -583,6 +613,10 @@ void WebKitBrowser::LoadFinished() {
 }
 
 void WebKitBrowser::PageReported(const PageReport& report) {
+  if (report.kind == "page") {
+    PageMade();
+    return;
+  }
   if (report.kind == "error") {
     ScriptErrorReported(report);
     return;

@@ -38,7 +38,7 @@ struct Layer {
 
 // One report of the extension or the error script, read out of its message.
 struct PageReport {
-  std::string kind;  // "parsed", "load" or "error"
+  std::string kind;  // "parsed", "load", "error", or "page" (the page made in a web process)
   bool top = false;
   // Of the top-level document.
   std::string doc;
@@ -109,6 +109,7 @@ class WebKitBrowser final : public Browser {
   // modal box). A step reads what it needs from the engine when the signal comes.
   void Post(std::function<void()> step);
 
+  void PageMade();
   void LoadStarted();
   void LoadCommitted(const std::string& uri);
   void LoadFailed(const std::string& uri, bool engine_shows_error_page);
@@ -144,6 +145,15 @@ class WebKitBrowser final : public Browser {
   std::shared_ptr<DocState> document_;
   std::deque<std::string> retired_documents_;  // the last few; their reports are late
   int scripts_running_ = 0;
+  // An address this browser was asked to load, until its load has begun. The engine may
+  // replace the page's web process without a word (and reload on its own what the page
+  // showed): a load that was on its way then never begins, and is asked for again, once.
+  struct AskedLoad {
+    std::string url;
+    bool decided = false;  // the engine was let go on with it
+    bool retried = false;
+  };
+  std::optional<AskedLoad> asked_;
   std::string status_text_;
   bool unresponsive_ = false;  // Unresponsive raised, and the page has not answered since
   bool ping_out_ = false;      // CheckResponsive's question has not been answered yet

@@ -1,6 +1,7 @@
-// The browser layer's part in the web process. For every view it tells the layer when the
-// top-level document has been parsed, when its window has loaded and when one of its frame
-// elements has loaded, with what the layer keeps of the document (browser/webkit/PageReports.h).
+// The browser layer's part in the web process. For every view it tells the layer when its
+// page has been made in this process, when the top-level document has been parsed, when its window
+// has loaded and when one of its frame elements has loaded, with what the layer keeps of the
+// document (browser/webkit/PageReports.h).
 //
 // It reads the document through the engine's own DOM objects and listens with native event
 // listeners: no script of ours runs in the page for it, so the page gets no script world of
@@ -236,6 +237,7 @@ void DocumentLoaded(WebKitWebPage* page, gpointer) {
 
 void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "document-loaded", G_CALLBACK(&DocumentLoaded), nullptr);
+  Send(page, reports::kPageMade, g_variant_new(reports::kPageForm, static_cast<gint64>(getpid())));
 }
 
 }  // namespace
