@@ -43,6 +43,11 @@ constexpr const char* kStyleSheet = R"css(
   min-width: 0;
   padding: 0 2px;
 }
+/* A button changes its look at once: the theme's fade would redraw it for a fifth of a
+   second after every change, and Stop changes at the start and the end of every load. */
+#ToolBar1 button, #ToolBar2 button, #ToolBar3 button {
+  transition: none;
+}
 #ToolBar1 button label, #ToolBar2 > button label, #ToolBar3 > button label {
   padding: 0;
 }
