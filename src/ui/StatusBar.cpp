@@ -6,6 +6,47 @@
 
 namespace ui {
 
+StatusPanel::StatusPanel(const Glib::ustring& text)
+    : text_(text), layout_(create_pango_layout(text)) {
+  layout_->set_ellipsize(Pango::ELLIPSIZE_END);
+  layout_->set_single_paragraph_mode(true);
+  MeasureLine();
+}
+
+void StatusPanel::set_text(const Glib::ustring& text) {
+  if (text == text_) return;
+  text_ = text;
+  layout_->set_text(text_);
+  queue_draw();
+}
+
+void StatusPanel::MeasureLine() {
+  // One line of the panel's font, whatever the text: Latin letters with ascenders and
+  // descenders and a Chinese character.
+  int width = 0;
+  create_pango_layout("Ag框")->get_pixel_size(width, line_height_);
+}
+
+void StatusPanel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = line_height_;
+}
+
+void StatusPanel::on_style_updated() {
+  Gtk::DrawingArea::on_style_updated();
+  layout_->context_changed();
+  MeasureLine();
+  queue_resize();
+}
+
+bool StatusPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  layout_->set_width(get_allocated_width() * Pango::SCALE);
+  int width = 0;
+  int height = 0;
+  layout_->get_pixel_size(width, height);
+  get_style_context()->render_layout(cr, 0, (get_allocated_height() - height) / 2, layout_);
+  return true;
+}
+
 StatusBar::StatusBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
   set_size_request(-1, kHeight);
 }
@@ -18,21 +59,15 @@ void StatusBar::AddPanel(const char* name, int width, const std::string& text) {
     child_property_expand(former) = false;
     child_property_fill(former) = true;
   }
-  PanelWidgets panel{std::make_unique<Gtk::Frame>(), std::make_unique<Gtk::Label>(text)};
-  NameControl(*panel.label, name);
+  PanelWidgets panel{std::make_unique<Gtk::Frame>(), std::make_unique<StatusPanel>(text)};
+  NameControl(*panel.text, name);
   panel.frame->set_shadow_type(Gtk::SHADOW_IN);
-  // A long text is cut at the panel's end instead of widening the panel (and the window).
-  panel.label->set_ellipsize(Pango::ELLIPSIZE_END);
-  panel.label->set_max_width_chars(1);
-  panel.label->set_xalign(0.0f);
-  panel.label->set_use_markup(false);
-  panel.label->set_single_line_mode(true);
-  panel.label->set_margin_start(2);
-  panel.label->set_margin_end(2);
+  panel.text->set_margin_start(2);
+  panel.text->set_margin_end(2);
   panel.frame->set_size_request(width, -1);
   // Only the last panel stretches, up to the bar's right end.
   panel.frame->set_hexpand(true);
-  panel.frame->add(*panel.label);
+  panel.frame->add(*panel.text);
   pack_start(*panel.frame, Gtk::PACK_EXPAND_WIDGET);
   panels_.push_back(std::move(panel));
 }

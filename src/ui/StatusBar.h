@@ -2,14 +2,40 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/frame.h>
-#include <gtkmm/label.h>
+#include <pangomm/layout.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ui {
+
+// One panel's text: one line of plain text, cut with an ellipsis at the panel's end. The
+// panel's size does not follow its text, so a new text redraws the panel alone instead of
+// laying out the window again (the panels change many times in every page load).
+class StatusPanel : public Gtk::DrawingArea {
+ public:
+  explicit StatusPanel(const Glib::ustring& text);
+
+  void set_text(const Glib::ustring& text);
+  const Glib::ustring& get_text() const { return text_; }
+  // The text as drawn: the same as get_text(), whatever markup it holds.
+  Glib::ustring DrawnText() const { return layout_->get_text(); }
+
+ protected:
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void on_style_updated() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void MeasureLine();
+
+  Glib::ustring text_;
+  Glib::RefPtr<Pango::Layout> layout_;
+  int line_height_ = 0;
+};
 
 class StatusBar : public Gtk::Box {
  public:
@@ -19,8 +45,7 @@ class StatusBar : public Gtk::Box {
 
   // Adds a panel at the right end. `width` is kept for every panel but the last one.
   void AddPanel(const char* name, int width, const std::string& text);
-  // The panel's text, shown as plain text.
-  Gtk::Label& Panel(std::size_t index) { return *panels_.at(index).label; }
+  StatusPanel& Panel(std::size_t index) { return *panels_.at(index).text; }
   std::size_t PanelCount() const { return panels_.size(); }
   Gtk::Widget& PanelFrame(std::size_t index) { return *panels_.at(index).frame; }
 
@@ -30,7 +55,7 @@ class StatusBar : public Gtk::Box {
  private:
   struct PanelWidgets {
     std::unique_ptr<Gtk::Frame> frame;
-    std::unique_ptr<Gtk::Label> label;
+    std::unique_ptr<StatusPanel> text;
   };
   std::vector<PanelWidgets> panels_;
 };

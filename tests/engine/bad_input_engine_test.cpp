@@ -441,7 +441,9 @@ const std::vector<BadInput>& Cases() {
          t.Window().IE->StatusTextChange.emit("<b>x</b> &amp;");
          EXPECT_EQ(t.Panel(TF_Web::LinkPanel), "<b>x</b> &amp;");
          for (std::size_t panel = 0; panel < t.Window().StatusBar1.PanelCount(); ++panel) {
-           EXPECT_FALSE(t.Window().StatusBar1.Panel(panel).get_use_markup()) << panel;
+           EXPECT_EQ(t.Window().StatusBar1.Panel(panel).DrawnText(),
+                     t.Window().StatusBar1.Panel(panel).get_text())
+               << panel;
          }
          ExpectNoBoxes();
        }},

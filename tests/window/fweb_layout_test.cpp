@@ -185,6 +185,28 @@ TEST_F(FWebLayout, BoxesAndPanelsFollowEveryWidth) {
   }
 }
 
+// A text longer than its panel is cut at the panel's end: no panel, and not the window, grows.
+TEST_F(FWebLayout, LongPanelTextsKeepThePanelsAndTheWindow) {
+  TF_Web& w = *window_;
+  const std::string long_text = "http://a.test/" + std::string(400, 'x') + "?状态=很长";
+  for (std::size_t i = 0; i < w.StatusBar1.PanelCount(); ++i) {
+    w.StatusBar1.Panel(i).set_text(long_text);
+  }
+  bool drawn = false;
+  const auto counting = w.StatusBar1.signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) { return drawn = true, false; }, false);
+  EXPECT_TRUE(test::WaitFor([&] { return drawn; }));
+  test::DrainEvents();
+  constexpr int kRightEdges[] = {70, 175, 235, 335, 792};
+  for (std::size_t i = 0; i < w.StatusBar1.PanelCount(); ++i) {
+    const Box panel = Place(w.StatusBar1.PanelFrame(i), w.StatusBar1);
+    EXPECT_EQ(panel.x + panel.width, kRightEdges[i]) << "panel " << i;
+    EXPECT_EQ(w.StatusBar1.Panel(i).get_text(), long_text);
+  }
+  EXPECT_EQ(w.get_width(), 792);
+  EXPECT_EQ(Place(w.StatusBar1, w), (Box{0, 547, 792, 19}));
+}
+
 // A bar that changes size on its own takes its box with it and leaves the other row as it was.
 TEST_F(FWebLayout, OneBarsResizeMovesOnlyItsBox) {
   TF_Web& w = *window_;

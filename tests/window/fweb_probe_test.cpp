@@ -131,7 +131,8 @@ TEST_F(FWebProbe, StagesFollowTheServicePages) {
       EXPECT_EQ(Hidden().calls, c.hidden) << c.name;
     }
     EXPECT_TRUE(test::MessageBoxes().empty()) << c.name;
-    EXPECT_FALSE(window_->StatusBar1.Panel(TF_Web::IpPanel).get_use_markup());
+    EXPECT_EQ(window_->StatusBar1.Panel(TF_Web::IpPanel).DrawnText(),
+              window_->StatusBar1.Panel(TF_Web::IpPanel).get_text());
   }
 }
 

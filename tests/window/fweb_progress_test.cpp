@@ -221,8 +221,8 @@ TEST_F(FWebProgress, StatusTextGoesToTheLinkPanelAsPlainText) {
   for (const std::string text : {"http://a.test/<b>粗</b>?a=1&b=2", ""}) {
     ie().RaiseStatusTextChange(text);
     EXPECT_EQ(Panel(TF_Web::LinkPanel), text);
+    EXPECT_EQ(window_->StatusBar1.Panel(TF_Web::LinkPanel).DrawnText(), text);
   }
-  EXPECT_FALSE(window_->StatusBar1.Panel(TF_Web::LinkPanel).get_use_markup());
 }
 
 // The hidden browser's loads are not the visible one's.

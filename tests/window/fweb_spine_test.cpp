@@ -33,7 +33,7 @@ TEST_F(FWebSpine, FreshWindowShowsItsInitialState) {
   ASSERT_EQ(window->StatusBar1.PanelCount(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(window->StatusBar1.Panel(i).get_text(), panels[i]) << "panel " << i;
-    EXPECT_FALSE(window->StatusBar1.Panel(i).get_use_markup());
+    EXPECT_EQ(window->StatusBar1.Panel(i).DrawnText(), window->StatusBar1.Panel(i).get_text());
   }
   EXPECT_FALSE(window->N1.get_active());
   EXPECT_TRUE(window->N2.get_active());
