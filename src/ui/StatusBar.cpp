@@ -2,6 +2,7 @@
 
 #include "ui/Controls.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/window.h>
 
 namespace ui {
@@ -11,12 +12,16 @@ StatusPanel::StatusPanel(const Glib::ustring& text)
   layout_->set_ellipsize(Pango::ELLIPSIZE_END);
   layout_->set_single_paragraph_mode(true);
   MeasureLine();
+  // A screen reader reads the panel as the label it looks like.
+  get_accessible()->set_role(Atk::ROLE_LABEL);
+  get_accessible()->set_name(text_);
 }
 
 void StatusPanel::set_text(const Glib::ustring& text) {
   if (text == text_) return;
   text_ = text;
   layout_->set_text(text_);
+  get_accessible()->set_name(text_);
   queue_draw();
 }
 

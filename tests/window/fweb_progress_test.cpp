@@ -222,6 +222,7 @@ TEST_F(FWebProgress, StatusTextGoesToTheLinkPanelAsPlainText) {
     ie().RaiseStatusTextChange(text);
     EXPECT_EQ(Panel(TF_Web::LinkPanel), text);
     EXPECT_EQ(window_->StatusBar1.Panel(TF_Web::LinkPanel).DrawnText(), text);
+    EXPECT_EQ(window_->StatusBar1.Panel(TF_Web::LinkPanel).get_accessible()->get_name(), text);
   }
 }
 
