@@ -206,6 +206,9 @@ struct Ours {
   double Load(const std::string& url) {
     const int before = top_completes;
     window.CbbUrl.get_entry()->set_text(url);
+    // The address is typed before Go is clicked: the window draws it first, as it does for a
+    // tester, whose click comes more than a frame after the typing.
+    Settle(50ms);
     const auto start = Clock::now();
     window.BtnGo.clicked();
     test::WaitFor([&] { return top_completes > before; }, 30s);
