@@ -8,7 +8,22 @@ done
 fdfile=$(mktemp)
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$fdfile" 2>/dev/null &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$fdfile"' EXIT
+# The server is asked to end, and ended if it has not within five seconds: a server that does
+# not answer must not hold up the test that used it.
+stop_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "Xvfb did not end; killed" >&2
+    kill -KILL "$xvfb_pid" 2>/dev/null || true
+  fi
+  wait "$xvfb_pid" 2>/dev/null || true
+  rm -f "$fdfile"
+}
+trap stop_xvfb EXIT
 for _ in $(seq 1 200); do
   if [ -s "$fdfile" ] && grep -q . "$fdfile"; then break; fi
   if ! kill -0 "$xvfb_pid" 2>/dev/null; then echo "Xvfb did not start" >&2; exit 1; fi
