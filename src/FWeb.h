@@ -33,8 +33,7 @@ class TF_Web : public Gtk::Window {
   using Clock = std::chrono::steady_clock;
 
   // Builds the window and its controls, wires the handlers and runs FormCreate. The factory
-  // makes the two browsers: `IE` here, `IE2` once `IE` has completed its first page (or
-  // sooner, when the window needs it before that); it must outlive the window.
+  // makes the two browsers: `IE` first, then `IE2`.
   TF_Web(const Settings& settings, browser::BrowserFactory& factory);
   ~TF_Web() override;
 
@@ -68,7 +67,6 @@ class TF_Web : public Gtk::Window {
   ui::HistoryComboBox CbbJs;
   Gtk::Button BtnExec{"执行(_E)", true};
   std::unique_ptr<browser::Browser> IE;
-  // Null until it is made (HiddenBrowser), and if it could not be made.
   std::unique_ptr<browser::Browser> IE2;
   ui::StatusBar StatusBar1;
   Gtk::Menu PopupMenu1;
@@ -131,25 +129,12 @@ class TF_Web : public Gtk::Window {
 
   void BuildControls();
   void WireHandlers();
-  // The hidden browser, made on the first call: named, its handlers wired. The first call
-  // throws what the factory throws; later calls then give null.
-  browser::Browser* HiddenBrowser();
-  // The hidden browser's start, which FormCreate leaves to the visible browser's first
-  // completed page: the engine makes both browsers' pages in one web process, one after the
-  // other, and the visible one's blank page is what the user waits for.
-  void HiddenBrowserDue(const browser::DispatchPtr& pDisp);
-  void StartHiddenBrowser();
   void OpenUrl(const std::string& url);
   // Runs the script that keeps the page from closing the window, once per document, if the
   // document's download asked for it and it has not run yet.
   void RunCloseGuard();
 
   Settings settings_;
-  browser::BrowserFactory& factory_;
-  bool hidden_browser_tried_ = false;
-  // FormCreate's blank page for the hidden browser is yet to be asked for.
-  bool hidden_blank_due_ = false;
-  sigc::connection hidden_browser_due_;
   // The shown document's close guard has yet to run (it waits on a blank page).
   bool close_guard_due_ = false;
   // Recovery after engine faults: which page was reloaded after losing its process.

@@ -151,6 +151,7 @@ void TF_Web::BuildControls() {
   ui::NameControl(CbbJs, "CbbJs");
   ui::NameControl(BtnExec, "BtnExec");
   ui::NameControl(IE->Widget(), "IE");
+  ui::NameControl(IE2->Widget(), "IE2");
   ui::NameControl(StatusBar1, "StatusBar1");
   ui::NameControl(PopupMenu1, "PopupMenu1");
   ui::NameControl(N1, "N1");

@@ -8,9 +8,7 @@ void TF_Web::IENewWindow2(browser::DispatchPtr& ppDisp, bool& cancel) {
     cancel = true;
     return;
   }
-  if (!N2.get_active()) return;
-  // Without the hidden browser the engine opens the window itself.
-  if (browser::Browser* hidden = HiddenBrowser()) ppDisp = hidden->Application();
+  if (N2.get_active()) ppDisp = IE2->Application();
 }
 
 void TF_Web::IE2BeforeNavigate2(const std::string& url, bool& cancel) {

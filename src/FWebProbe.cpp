@@ -65,15 +65,8 @@ bool TF_Web::IE2ProbeTimeout() {
   const std::int32_t stage = IpStage;
   if (stage == 0) return false;
   // The page that has not come by now is given up. Should stopping complete it after all,
-  // that completion has already moved the probe on. A hidden browser still to be made, its
-  // blank page not yet asked for, is made now for the next stage.
-  browser::Guarded([this] {
-    if (IE2) {
-      IE2->Stop();
-    } else {
-      HiddenBrowser();
-    }
-  });
+  // that completion has already moved the probe on.
+  browser::Guarded([this] { IE2->Stop(); });
   if (IpStage != stage) return false;
   if (stage == 1) {
     AskAddressService(2, PrimaryUrl(settings_));
@@ -104,11 +97,6 @@ void TF_Web::ArmProbeTimeout() {
 }
 
 void TF_Web::AskAddressService(std::int32_t stage, const std::string& url) {
-  if (!IE2) {
-    // It could not be made: there is nothing to ask with.
-    SetIpStage(0);
-    return;
-  }
   SetIpStage(stage);
   IE2->Navigate(url);
 }

@@ -3,8 +3,6 @@
 
 #include "FWeb.h"
 #include "Func.h"
-#include "support/ScriptedBrowser.h"
-#include "support/Wait.h"
 
 #include <gtkmm/entry.h>
 
@@ -17,14 +15,6 @@ struct TF_WebTestAccess {
   static void SetIpStage(TF_Web& window, std::int32_t stage) { window.IpStage = stage; }
   static void OpenUrl(TF_Web& window, const std::string& url) { window.OpenUrl(url); }
 
-  // The visible browser completes the blank page FormCreate opened, and the window makes its
-  // hidden browser and sends it to a blank page of its own.
-  static test::ScriptedBrowser& CompleteFirstPage(test::ScriptedBrowserFactory& factory) {
-    factory.Visible().RaiseDocumentComplete();
-    test::DrainEvents();
-    return factory.Hidden();
-  }
-
   // What the window shows and where its browsers are, for a failed wait's message.
   static std::string Describe(TF_Web& window) {
     std::string text = "caption \"" + window.get_title() + "\", address box \"" +
@@ -34,10 +24,6 @@ struct TF_WebTestAccess {
     }
     text += ", stage " + std::to_string(window.IpStage);
     for (browser::Browser* browser : {window.IE.get(), window.IE2.get()}) {
-      if (!browser) {
-        text += ", hidden browser not made";
-        continue;
-      }
       try {
         text += ", document " + Func::GetDocUrl(*browser);
       } catch (const std::exception& error) {

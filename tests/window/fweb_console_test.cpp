@@ -2,7 +2,6 @@
 // and the switch for the browser's own script-error prompts.
 #include "FWeb.h"
 #include "History.h"
-#include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
@@ -183,9 +182,7 @@ TEST_F(FWebConsole, RunThatEndsAfterTheWindowIsGoneReportsNowhere) {
 }
 
 TEST_F(FWebConsole, N4ClickWritesSilentFromTheNewCheckMark) {
-  auto& hidden = TF_WebTestAccess::CompleteFirstPage(*factory_);
   auto& ie = Visible();
-  ie.calls.clear();
   ASSERT_TRUE(window_->N4.get_active());
   window_->N4.activate();
   EXPECT_FALSE(window_->N4.get_active());
@@ -194,7 +191,7 @@ TEST_F(FWebConsole, N4ClickWritesSilentFromTheNewCheckMark) {
   EXPECT_TRUE(window_->N4.get_active());
   EXPECT_EQ(ie.calls, (Entries{"Silent:0", "Silent:1"}));
   // The hidden browser is never switched.
-  EXPECT_EQ(hidden.calls, Entries{"Navigate:about:blank"});
+  EXPECT_EQ(factory_->Hidden().calls, Entries{"Navigate:about:blank"});
 }
 
 TEST_F(FWebConsole, RefusedSilentWriteKeepsTheNewCheckMark) {

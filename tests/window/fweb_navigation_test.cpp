@@ -200,7 +200,7 @@ TEST_F(FWebNavigation, CommandStatesEnableBackAndForwardOnly) {
     EXPECT_EQ(window_->BtnFward.get_sensitive(), step.forward) << step.command << step.enable;
   }
   // The hidden browser's states are not the visible one's.
-  TF_WebTestAccess::CompleteFirstPage(factory_).RaiseCommandStateChange(2, false);
+  factory_.Hidden().RaiseCommandStateChange(2, false);
   EXPECT_TRUE(window_->BtnBack.get_sensitive());
 }
 

@@ -20,7 +20,6 @@ class FWebPopups : public testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_unique<TF_Web>(Settings{}, factory_);
-    TF_WebTestAccess::CompleteFirstPage(factory_);
     factory_.Visible().calls.clear();
     factory_.Hidden().calls.clear();
     test::ClearMessageBoxes();

@@ -46,7 +46,6 @@ class FWebProbe : public testing::Test {
     settings.fallback_service = "http://f.test";
     settings.probe_stage_timeout = timeout;
     window_ = std::make_unique<TF_Web>(settings, *factory_);
-    TF_WebTestAccess::CompleteFirstPage(*factory_);
     test::ClearMessageBoxes();
   }
 

@@ -228,8 +228,8 @@ TEST_F(FWebProgress, StatusTextGoesToTheLinkPanelAsPlainText) {
 
 // The hidden browser's loads are not the visible one's.
 TEST_F(FWebProgress, HiddenBrowserEventsLeaveThePanels) {
-  auto& hidden = TF_WebTestAccess::CompleteFirstPage(factory_);
   const Shown before = Now();
+  auto& hidden = factory_.Hidden();
   hidden.SetHtmlDocument({.url = "http://hidden.test/", .title = "隐藏", .frame_count = 0});
   hidden.RaiseDownloadBegin();
   hidden.RaiseDownloadComplete();

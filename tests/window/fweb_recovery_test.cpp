@@ -115,7 +115,7 @@ TEST_F(FWebRecovery, AnAddressHeldUpByAHungPageIsOpenedOnceThePageHasGone) {
 
 TEST_F(FWebRecovery, TheHiddenBrowsersCrashEndsTheProbeAndLeavesTheRestAlone) {
   ASSERT_EQ(TF_WebTestAccess::IpStage(*window_), 1);
-  TF_WebTestAccess::CompleteFirstPage(factory_).RaiseDocumentComplete();
+  factory_.Hidden().RaiseDocumentComplete();
   ASSERT_EQ(TF_WebTestAccess::IpStage(*window_), 2);
   factory_.Hidden().calls.clear();
   factory_.Hidden().RaiseProcessTerminated(PageEnd::Crashed);

@@ -50,79 +50,24 @@ TEST_F(FWebSpine, FreshWindowShowsItsInitialState) {
   test::ClearMessageBoxes();
 }
 
-TEST_F(FWebSpine, FormCreateStartsTheHiddenBrowserOnceTheVisibleOnesFirstPageIsComplete) {
+TEST_F(FWebSpine, FormCreateStartsBothBrowsersOnBlankPagesInOrder) {
   const auto before = TF_Web::Clock::now();
   auto window = MakeWindow();
   EXPECT_EQ(factory_.Visible().calls, Calls{"Navigate:about:blank"});
-  EXPECT_EQ(TF_WebTestAccess::IpStage(*window), 1);
-  EXPECT_GE(TF_WebTestAccess::StartTime(*window), before);
-  // The engine makes and loads the visible browser's page first.
-  factory_.Visible().RaiseDownloadBegin();
-  factory_.Visible().RaiseDownloadComplete();
-  test::DrainEvents();
-  EXPECT_EQ(factory_.Made(), 1u);
-  auto& hidden = TF_WebTestAccess::CompleteFirstPage(factory_);
-  EXPECT_EQ(hidden.calls, Calls{"Navigate:about:blank"});
-  EXPECT_EQ(hidden.Widget().get_name(), "IE2");
+  EXPECT_EQ(factory_.Hidden().calls, Calls{"Navigate:about:blank"});
   // The hidden browser shares the visible one's engine.
   EXPECT_EQ(factory_.Related(1), &factory_.Visible());
-  // Later pages make no other.
-  factory_.Visible().RaiseDocumentComplete();
-  test::DrainEvents();
-  EXPECT_EQ(factory_.Made(), 2u);
-  EXPECT_EQ(hidden.calls, Calls{"Navigate:about:blank"});
   EXPECT_EQ(TF_WebTestAccess::IpStage(*window), 1);
+  EXPECT_GE(TF_WebTestAccess::StartTime(*window), before);
   EXPECT_TRUE(test::MessageBoxes().empty());
-}
-
-// Before the visible browser's first page is complete, the window makes the hidden browser
-// when it needs it: for a new window, or when the probe's first wait runs out.
-TEST_F(FWebSpine, HiddenBrowserNeededEarlierIsMadeThenAndAskedForNoBlankPage) {
-  auto window = MakeWindow();
-  const auto answer = factory_.Visible().RaiseNewWindow2();
-  ASSERT_EQ(factory_.Made(), 2u);
-  EXPECT_EQ(answer.ppDisp, factory_.Hidden().Application());
-  EXPECT_FALSE(answer.cancel);
-
-  Settings settings;
-  settings.primary_service = "http://p.test";
-  settings.probe_stage_timeout = std::chrono::milliseconds(20);
-  test::ScriptedBrowserFactory factory;
-  TF_Web timed_out(settings, factory);
-  ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(timed_out) == 2; }));
-  ASSERT_EQ(factory.Made(), 2u);
-  EXPECT_EQ(factory.Hidden().calls, Calls{"Navigate:http://p.test/ip2city.asp"});
-  // The first page that comes after that asks for no blank page.
-  TF_WebTestAccess::CompleteFirstPage(factory);
-  EXPECT_EQ(factory.Hidden().calls, Calls{"Navigate:http://p.test/ip2city.asp"});
-  EXPECT_EQ(factory.Made(), 2u);
-  EXPECT_TRUE(test::MessageBoxes().empty());
-}
-
-// A hidden browser that cannot be made is reported once; the probe ends and new windows are
-// left to the engine.
-TEST_F(FWebSpine, HiddenBrowserThatCannotBeMadeEndsTheProbe) {
-  factory_.FailCreate(1, "无法创建隐藏浏览器");
-  auto window = MakeWindow();
-  factory_.Visible().RaiseDocumentComplete();
-  test::DrainEvents();
-  EXPECT_EQ(TF_WebTestAccess::IpStage(*window), 0);
-  ASSERT_EQ(test::MessageBoxes().size(), 1u);
-  EXPECT_EQ(test::MessageBoxes()[0].text, "无法创建隐藏浏览器");
-  const auto answer = factory_.Visible().RaiseNewWindow2();
-  EXPECT_EQ(answer.ppDisp, nullptr);
-  EXPECT_FALSE(answer.cancel);
-  EXPECT_EQ(test::MessageBoxes().size(), 1u);
-  test::ClearMessageBoxes();
 }
 
 TEST_F(FWebSpine, HiddenBrowserIsNeverShownInTheWindow) {
   auto window = MakeWindow();
   window->show();
-  auto& hidden = TF_WebTestAccess::CompleteFirstPage(factory_);
   test::DrainEvents();
-  EXPECT_EQ(hidden.Widget().get_parent(), nullptr);
-  EXPECT_FALSE(hidden.Widget().get_mapped());
+  EXPECT_EQ(factory_.Hidden().Widget().get_parent(), nullptr);
+  EXPECT_FALSE(factory_.Hidden().Widget().get_mapped());
   EXPECT_TRUE(factory_.Visible().Widget().get_mapped());
 }
 
@@ -150,9 +95,7 @@ TEST_F(FWebSpine, FailureInFormCreateSkipsTheRestAndShowsOneBox) {
   factory_.FailOn(0, test::Op::Navigate, "无法打开 about:blank");
   auto window = MakeWindow();
   EXPECT_EQ(TF_WebTestAccess::IpStage(*window), 0);
-  factory_.Visible().RaiseDocumentComplete();
-  test::DrainEvents();
-  EXPECT_EQ(factory_.Made(), 1u);
+  EXPECT_TRUE(factory_.Hidden().calls.empty());
   ASSERT_EQ(test::MessageBoxes().size(), 1u);
   EXPECT_EQ(test::MessageBoxes()[0].text, "无法打开 about:blank");
   EXPECT_EQ(test::MessageBoxes()[0].caption, "Kesh测试浏览器");
