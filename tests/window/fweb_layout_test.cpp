@@ -193,9 +193,11 @@ TEST_F(FWebLayout, LongPanelTextsKeepThePanelsAndTheWindow) {
     w.StatusBar1.Panel(i).set_text(long_text);
   }
   bool drawn = false;
-  const auto counting = w.StatusBar1.signal_draw().connect(
+  auto draws = w.StatusBar1.signal_draw().connect(
       [&](const Cairo::RefPtr<Cairo::Context>&) { return drawn = true, false; }, false);
   EXPECT_TRUE(test::WaitFor([&] { return drawn; }));
+  // The handler must not outlive `drawn`: the window is drawn again after this test.
+  draws.disconnect();
   test::DrainEvents();
   constexpr int kRightEdges[] = {70, 175, 235, 335, 792};
   for (std::size_t i = 0; i < w.StatusBar1.PanelCount(); ++i) {
