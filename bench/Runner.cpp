@@ -9,6 +9,7 @@
 #include "support/Wait.h"
 #include "ui/Application.h"
 #include "ui/MessageBox.h"
+#include "ui/ScriptErrorPrompt.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -342,7 +343,7 @@ int main(int argc, char** argv) {
   test::TestServer server;
   const std::string frameset = FramesetPage(server);
   const std::string big = BigPage(server);
-  browser::WebKitBrowserFactory factory("about:blank");
+  browser::WebKitBrowserFactory factory("about:blank", ui::ShowScriptErrorPrompt);
   Ours ours(factory);
   Bare bare;
   std::optional<Layer> layer;

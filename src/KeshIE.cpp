@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "ui/Application.h"
+#include "ui/ScriptErrorPrompt.h"
 
 #include <glib.h>
 #include <glibmm/miscutils.h>
@@ -21,7 +22,7 @@ int main() {
   ui::InstallDefaultErrorHandler();
 
   const Settings settings;
-  browser::WebKitBrowserFactory factory(settings.home_page);
+  browser::WebKitBrowserFactory factory(settings.home_page, ui::ShowScriptErrorPrompt);
   auto main_window = std::make_unique<TF_Web>(settings, factory);
   F_Web = main_window.get();
   // Said once on the debug channel, for scripts that wait for a started browser.

@@ -15,6 +15,10 @@
 #include <string_view>
 #include <variant>
 
+namespace Gtk {
+class Window;
+}
+
 namespace browser {
 
 // Every failure that the control reports.
@@ -95,6 +99,16 @@ class Document : public Dispatch {
   virtual std::shared_ptr<HtmlDocument> AsHtmlDocument() = 0;
 };
 using DocumentPtr = std::shared_ptr<Document>;
+
+// A script error of a page, as the control's detailed script-error prompt tells it.
+struct ScriptError {
+  std::string message;
+  std::string source;
+  std::int64_t line = 0;
+};
+// Shows that prompt, owned by the window the control is in (none when it is in none). The
+// control knows no windows of the program's: whoever makes it hands it the way to ask.
+using ScriptErrorPrompt = std::function<void(Gtk::Window* owner, const ScriptError& error)>;
 
 // The browser control: one view, its operations, properties and events. All calls and events
 // run on the main thread; an event's handlers run to their end before the next event comes.

@@ -7,6 +7,7 @@
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/ScriptErrorPrompt.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
@@ -70,7 +71,7 @@ class EngineTest : public testing::Test {
   }
 
   test::TestServer server;
-  browser::WebKitBrowserFactory factory{"about:blank"};
+  browser::WebKitBrowserFactory factory{"about:blank", ui::ShowScriptErrorPrompt};
   HostedBrowser hosted{factory.Create(nullptr)};
   test::EventRecorder recorder{*hosted.browser, server.Url("")};
 };

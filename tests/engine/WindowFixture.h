@@ -11,6 +11,7 @@
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/ScriptErrorPrompt.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -99,7 +100,7 @@ class WindowTest : public testing::Test {
   }
 
   test::TestServer server;
-  browser::WebKitBrowserFactory factory{"about:blank"};
+  browser::WebKitBrowserFactory factory{"about:blank", ui::ShowScriptErrorPrompt};
   std::unique_ptr<TF_Web> window;
 };
 

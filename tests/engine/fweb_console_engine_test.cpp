@@ -7,6 +7,7 @@
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/ScriptErrorPrompt.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -28,7 +29,8 @@ class FWebConsoleEngine : public testing::Test {
     Settings settings;
     settings.primary_service = server_.Url("");
     settings.fallback_service = server_.Url("");
-    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank");
+    factory_ =
+        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::ShowScriptErrorPrompt);
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     TF_WebTestAccess::OpenUrl(*window_, server_.Url("/page"));

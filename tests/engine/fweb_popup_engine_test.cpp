@@ -7,6 +7,7 @@
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/ScriptErrorPrompt.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -41,7 +42,8 @@ class FWebPopupsEngine : public testing::Test {
     Settings settings;
     settings.primary_service = closed_.Url("");
     settings.fallback_service = settings.primary_service;
-    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank");
+    factory_ =
+        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::ShowScriptErrorPrompt);
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(*window_) == 0; }, 20s));

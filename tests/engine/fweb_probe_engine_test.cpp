@@ -8,6 +8,7 @@
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/ScriptErrorPrompt.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -88,7 +89,8 @@ class FWebProbeEngine : public testing::Test {
   void TearDown() override { EXPECT_TRUE(test::MessageBoxes().empty()); }
 
   void Start(Settings settings) {
-    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank");
+    factory_ =
+        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::ShowScriptErrorPrompt);
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
   }

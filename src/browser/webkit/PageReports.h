@@ -1,26 +1,36 @@
-// What the layer's web-process extension (extension/PageExtension.cpp) tells a view, as the
-// engine's user messages. Both sides read their names and forms from here.
+// The page reports on the wire: the user messages that the layer's web-process extension
+// (extension/PageExtension.cpp) sends its view, and the messages of the error script
+// (script-errors.js). Both sides encode and decode them here and nowhere else.
 #pragma once
+
+#include "browser/PageReport.h"
+
+#include <glib.h>
+
+#include <optional>
+#include <string_view>
+
+struct _JSCValue;
 
 namespace browser::webkit::reports {
 
-// The top-level document has been parsed, or its window has loaded. Parameters: the
-// document's id (new for every document), its URL, title, whether it is an HTML document,
-// whether it has a body, its frame count, and its body markup, left out while unchanged since
-// the document's last report.
-inline constexpr const char* kParsed = "keshie.parsed";
-inline constexpr const char* kLoad = "keshie.load";
-inline constexpr const char* kDocumentForm = "(sssbbxms)";
+// A user message's name and parameters (a floating reference, for the message to take).
+struct Wire {
+  const char* name;
+  GVariant* parameters;
+};
 
-// One of the top-level document's frame elements has loaded (its document and the frames
-// inside it). Parameters: the id of the top-level document, its frame count.
-inline constexpr const char* kFrameLoad = "keshie.frame-load";
-inline constexpr const char* kFrameForm = "(sx)";
+// The message for a report of the extension's: a document, a frame's load, a page made.
+Wire Encode(const DocumentReport& report);
+Wire Encode(const FrameLoadReport& report);
+Wire Encode(const PageMadeReport& report);
 
-// The view's page has been made in a web process (the first one, or one that replaced a
-// process that went). Parameters: the process's id.
-inline constexpr const char* kPageMade = "keshie.page";
-inline constexpr const char* kPageForm = "(x)";
+// The report a user message carries; none for a message that is not one of ours, or whose
+// parameters are not of its kind's form.
+std::optional<PageReport> Decode(std::string_view name, GVariant* parameters);
+
+// The report a message of the error script carries; none for anything else.
+std::optional<ScriptErrorReport> DecodeScriptError(_JSCValue* message);
 
 // The extension's file, in the folder the layer hands the engine.
 inline constexpr const char* kExtensionFile = "libkeshie-page-extension.so";

@@ -3,12 +3,10 @@
 #include "browser/Guard.h"
 #include "browser/UrlFixup.h"
 #include "browser/webkit/PageReports.h"
-#include "ui/MessageBox.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
-#include <algorithm>
 #include <regex>
 #include <utility>
 
@@ -19,7 +17,6 @@ namespace {
 // that pages can neither see it nor speak on its channel.
 constexpr const char* kChannel = "keshie";
 constexpr const char* kWorld = "keshie";
-constexpr std::size_t kRetiredKept = 8;
 // How long a page may take to answer before it counts as unresponsive (the engine's own
 // measure).
 constexpr unsigned kAnswerTimeoutMs = 3000;
@@ -33,99 +30,8 @@ bool EngineShowsErrorPage(const GError* error) {
          !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
 
-GObjectRef<JSCValue> Property(JSCValue* object, const char* name) {
-  return GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(object, name));
-}
-
-bool IsSet(const GObjectRef<JSCValue>& value) {
-  return value && !jsc_value_is_undefined(value.get()) && !jsc_value_is_null(value.get());
-}
-
-std::string Text(JSCValue* object, const char* name) {
-  const auto value = Property(object, name);
-  if (!IsSet(value)) return {};
-  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value.get()), &g_free);
-  return text ? text.get() : "";
-}
-
-std::optional<std::int64_t> Number(JSCValue* object, const char* name) {
-  const auto value = Property(object, name);
-  if (!IsSet(value) || !jsc_value_is_number(value.get())) return std::nullopt;
-  return static_cast<std::int64_t>(jsc_value_to_double(value.get()));
-}
-
-// An error report of the error script.
-std::optional<PageReport> ReadErrorReport(JSCValue* message) {
-  if (!message || !jsc_value_is_object(message)) return std::nullopt;
-  PageReport report;
-  report.kind = Text(message, "kind");
-  if (report.kind != "error") return std::nullopt;
-  const auto path = Property(message, "path");
-  report.top = IsSet(path) && Number(path.get(), "length").value_or(0) == 0;
-  report.message = Text(message, "message");
-  report.source = Text(message, "source");
-  report.line = Number(message, "line").value_or(0);
-  return report;
-}
-
-// A report of the layer's extension; none for a message that is not one.
-std::optional<PageReport> ReadExtensionReport(WebKitUserMessage* message) {
-  const std::string_view name = webkit_user_message_get_name(message);
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (!parameters) return std::nullopt;
-  PageReport report;
-  if (name == reports::kParsed || name == reports::kLoad) {
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE(reports::kDocumentForm))) {
-      return std::nullopt;
-    }
-    const char* doc = nullptr;
-    const char* url = nullptr;
-    const char* title = nullptr;
-    gboolean is_html = FALSE;
-    gboolean has_body = FALSE;
-    gint64 frames = 0;
-    const char* body = nullptr;
-    g_variant_get(parameters, "(&s&s&sbbxm&s)", &doc, &url, &title, &is_html, &has_body, &frames,
-                  &body);
-    report.kind = name == reports::kParsed ? "parsed" : "load";
-    report.top = true;
-    report.doc = doc;
-    report.url = url;
-    report.title = title;
-    report.is_html = is_html;
-    report.has_body = has_body;
-    report.frames = frames;
-    if (body) report.body = body;
-    return report;
-  }
-  if (name == reports::kPageMade) {
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE(reports::kPageForm))) return std::nullopt;
-    report.kind = "page";
-    return report;
-  }
-  if (name == reports::kFrameLoad) {
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE(reports::kFrameForm))) {
-      return std::nullopt;
-    }
-    const char* doc = nullptr;
-    gint64 frames = 0;
-    g_variant_get(parameters, "(&sx)", &doc, &frames);
-    report.kind = "load";
-    report.doc = doc;
-    report.top_frames = frames;
-    return report;
-  }
-  return std::nullopt;
-}
-
 // The engine words a failed run as "<source>:<line>[:<column>]: <message>".
-struct EngineScriptError {
-  std::string message;
-  std::string source;
-  std::int64_t line = 0;
-};
-
-EngineScriptError SplitEngineMessage(const std::string& text) {
+ScriptError SplitEngineMessage(const std::string& text) {
   static const std::regex form(R"(^([\s\S]*?):(\d+)(?::\d+)?: ([\s\S]*)$)");
   std::smatch parts;
   if (std::regex_match(text, parts, form)) {
@@ -207,13 +113,13 @@ Gtk::Widget& WebKitBrowser::Widget() {
 
 void WebKitBrowser::GoBack() {
   if (!webkit_web_view_can_go_back(view_.get())) throw Error("历史记录中没有上一页。");
-  asked_.reset();
+  loads_.AskDropped();
   webkit_web_view_go_back(view_.get());
 }
 
 void WebKitBrowser::GoForward() {
   if (!webkit_web_view_can_go_forward(view_.get())) throw Error("历史记录中没有下一页。");
-  asked_.reset();
+  loads_.AskDropped();
   webkit_web_view_go_forward(view_.get());
 }
 
@@ -233,7 +139,7 @@ void WebKitBrowser::Navigate(const std::string& url) {
 }
 
 void WebKitBrowser::Refresh() {
-  asked_.reset();
+  loads_.AskDropped();
   webkit_web_view_reload(view_.get());
 }
 
@@ -294,16 +200,14 @@ void WebKitBrowser::PingAnswered(GObject* view, GAsyncResult* result, gpointer d
 void WebKitBrowser::PageUnresponsive() {
   if (unresponsive_) return;
   unresponsive_ = true;
-  Post([this] { RaiseUnresponsive(); });
+  queue_.Post([this] { RaiseUnresponsive(); });
 }
 
 void WebKitBrowser::LoadHtml(const std::string& html, const std::string& url) {
   // The page stands in for the one at `url`: the address box and a refresh keep to that page.
   // The engine shows it as it shows its own error pages (as about:blank), so the document is
   // read the same way: with the address it stands for.
-  asked_.reset();
-  error_page_expected_ = true;
-  failed_uri_ = url;
+  loads_.StandInAsked(url);
   webkit_web_view_load_alternate_html(view_.get(), html.c_str(),
                                       url.empty() ? "about:blank" : url.c_str(), nullptr);
 }
@@ -313,12 +217,13 @@ void WebKitBrowser::TerminatePage() {
 }
 
 DocumentPtr WebKitBrowser::Document() {
-  if (!document_) return nullptr;
-  return MakeDocument(document_, link_);
+  auto state = loads_.Document();
+  if (!state) return nullptr;
+  return MakeDocument(std::move(state), link_);
 }
 
 void WebKitBrowser::Load(const std::string& url) {
-  asked_ = AskedLoad{url};
+  loads_.Asked(url);
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
@@ -330,18 +235,25 @@ void WebKitBrowser::RunScript(const std::string& code, ScriptDone done) {
                                       &WebKitBrowser::ScriptFinished, call.release());
 }
 
-void WebKitBrowser::Post(std::function<void()> step) {
-  steps_.push_back(std::move(step));
-  if (delivering_) return;
+void WebKitBrowser::Raise(const LoadEvents& events) {
   const auto link = link_;  // a handler may destroy this browser
-  delivering_ = true;
-  while (!steps_.empty()) {
-    auto next = std::move(steps_.front());
-    steps_.pop_front();
-    Guarded(next);
+  for (const LoadEvent event : events) {
     if (!link->browser) return;
+    switch (event) {
+      case LoadEvent::DownloadBegin:
+        RaiseDownloadBegin();
+        break;
+      case LoadEvent::DownloadComplete:
+        RaiseDownloadComplete();
+        break;
+      case LoadEvent::FrameComplete:
+        RaiseDocumentComplete(std::make_shared<FrameDispatch>());
+        break;
+      case LoadEvent::TopComplete:
+        RaiseDocumentComplete(application_);
+        break;
+    }
   }
-  delivering_ = false;
 }
 
 // Engine signals. Each reads what it needs now and posts the rest as a step.
@@ -358,16 +270,10 @@ gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d
   // Held, so that the decision can wait for a step that is queued.
   auto held = GObjectRef<WebKitPolicyDecision>::Share(decision);
   Guarded([&] {
-    browser->Post([browser, held, url = std::string(uri ? uri : "")] {
+    browser->queue_.Post([browser, held, url = std::string(uri ? uri : "")] {
       const auto link = browser->link_;
       const bool cancel = browser->RaiseBeforeNavigate2(url);
-      if (link->browser && browser->asked_ && browser->asked_->url == url) {
-        if (cancel) {
-          browser->asked_.reset();
-        } else {
-          browser->asked_->decided = true;
-        }
-      }
+      if (link->browser) browser->loads_.Decided(url, cancel);
       if (cancel) {
         webkit_policy_decision_ignore(held.get());
       } else {
@@ -383,16 +289,16 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
   Guarded([&] {
     switch (event) {
       case WEBKIT_LOAD_STARTED:
-        browser->Post([browser] { browser->LoadStarted(); });
+        browser->queue_.Post([browser] { browser->Raise(browser->loads_.Started()); });
         break;
       case WEBKIT_LOAD_COMMITTED: {
         const char* uri = webkit_web_view_get_uri(view);
-        browser->Post(
-            [browser, uri = std::string(uri ? uri : "")] { browser->LoadCommitted(uri); });
+        browser->queue_.Post(
+            [browser, uri = std::string(uri ? uri : "")] { browser->loads_.Committed(uri); });
         break;
       }
       case WEBKIT_LOAD_FINISHED:
-        browser->Post([browser] { browser->LoadFinished(); });
+        browser->queue_.Post([browser] { browser->Raise(browser->loads_.Finished()); });
         break;
       case WEBKIT_LOAD_REDIRECTED:
         break;
@@ -404,9 +310,13 @@ gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* u
                                        gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
   Guarded([&] {
-    browser->Post(
+    browser->queue_.Post(
         [browser, uri = std::string(uri ? uri : ""), shows_page = EngineShowsErrorPage(error)] {
-          browser->LoadFailed(uri, shows_page);
+          if (shows_page) {
+            browser->loads_.Failed(uri);
+          } else {
+            browser->loads_.Stopped();
+          }
         });
   });
   return FALSE;  // the engine shows its error page
@@ -422,10 +332,10 @@ GtkWidget* WebKitBrowser::ViewCreate(WebKitWebView*, WebKitNavigationAction* act
   // loop of a handler it is delivered at once.
   const auto run = [&] { created = browser->NewWindowRequested(url); };
   Guarded([&] {
-    if (browser->delivering_) {
+    if (browser->queue_.Delivering()) {
       run();
     } else {
-      browser->Post(run);
+      browser->queue_.Post(run);
     }
   });
   return created;
@@ -449,7 +359,7 @@ void WebKitBrowser::ViewMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* 
                          ? webkit_hit_test_result_get_link_uri(hit)
                          : nullptr;
   Guarded([&] {
-    browser->Post([browser, text = std::string(link ? link : "")] {
+    browser->queue_.Post([browser, text = std::string(link ? link : "")] {
       if (text == browser->status_text_) return;
       browser->status_text_ = text;
       browser->RaiseStatusTextChange(text);
@@ -466,12 +376,10 @@ void WebKitBrowser::ViewWebProcessTerminated(WebKitWebView*,
                                                                            : PageEnd::Crashed;
   // The page is gone with its process; whatever was loading has ended.
   Guarded([&] {
-    browser->Post([browser, end] {
+    browser->queue_.Post([browser, end] {
       const auto link = browser->link_;
-      browser->asked_.reset();  // what comes now is the program's to decide
-      browser->error_page_expected_ = false;
       browser->unresponsive_ = false;
-      browser->CloseDownload();
+      browser->Raise(browser->loads_.ProcessGone());
       if (link->browser) browser->RaiseProcessTerminated(end);
     });
   });
@@ -493,7 +401,7 @@ void WebKitBrowser::HistoryChanged(WebKitBackForwardList*, WebKitBackForwardList
   const bool back = webkit_web_view_can_go_back(browser->view_.get());
   const bool forward = webkit_web_view_can_go_forward(browser->view_.get());
   Guarded([&] {
-    browser->Post([browser, back, forward] {
+    browser->queue_.Post([browser, back, forward] {
       const auto link = browser->link_;
       browser->RaiseCommandStateChange(CSC_NAVIGATEBACK, back);
       if (link->browser) browser->RaiseCommandStateChange(CSC_NAVIGATEFORWARD, forward);
@@ -506,10 +414,11 @@ gboolean WebKitBrowser::ExtensionMessage(WebKitWebView*, WebKitUserMessage* mess
   auto* browser = static_cast<WebKitBrowser*>(self);
   bool ours = false;
   Guarded([&] {
-    auto report = ReadExtensionReport(message);
+    auto report = reports::Decode(webkit_user_message_get_name(message),
+                                  webkit_user_message_get_parameters(message));
     if (!report) return;
     ours = true;
-    browser->Post([browser, report = std::move(*report)] { browser->PageReported(report); });
+    browser->queue_.Post([browser, report = std::move(*report)] { browser->Reported(report); });
   });
   return ours;
 }
@@ -518,9 +427,10 @@ void WebKitBrowser::PageMessage(WebKitUserContentManager*, WebKitJavascriptResul
                                 gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
   Guarded([&] {
-    auto report = ReadErrorReport(webkit_javascript_result_get_js_value(result));
+    auto report = reports::DecodeScriptError(webkit_javascript_result_get_js_value(result));
     if (!report) return;
-    browser->Post([browser, report = std::move(*report)] { browser->PageReported(report); });
+    browser->queue_.Post(
+        [browser, report = std::move(*report)] { browser->ScriptErrorReported(report); });
   });
 }
 
@@ -546,14 +456,13 @@ void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer
     return;
   }
   Guarded([&] {
-    browser->Post([browser, failure, done = std::move(call->done)] {
+    browser->queue_.Post([browser, failure, done = std::move(call->done)] {
       --browser->scripts_running_;
       if (failure && !browser->silent_) {
-        const auto parts = SplitEngineMessage(*failure);
-        browser->ShowScriptError(
-            parts.message,
-            parts.source.empty() && browser->document_ ? browser->document_->url : parts.source,
-            parts.line);
+        auto error = SplitEngineMessage(*failure);
+        const auto document = browser->loads_.Document();
+        if (error.source.empty() && document) error.source = document->url;
+        browser->ShowScriptError(error);
       }
       done(failure);
     });
@@ -562,113 +471,25 @@ void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer
 
 // Steps.
 
-void WebKitBrowser::PageMade() {
-  if (!asked_ || !asked_->decided || asked_->retried) return;
-  // The process the load was going to has gone, and the load with it.
-  const std::string url = asked_->url;
-  Load(url);
-  asked_->retried = true;
-}
-
-void WebKitBrowser::LoadStarted() {
-  if (asked_ && asked_->decided) asked_.reset();
-  committed_ = false;
-  if (error_page_expected_) {
-    // The engine's page for the load that failed: it completes that load's download.
-    error_page_expected_ = false;
-    error_page_load_ = true;
-    if (download_open_) return;
-  } else {
-    error_page_load_ = false;
-  }
-  const auto link = link_;
-  CloseDownload();  // a load that another one replaced before it ended
-  if (!link->browser) return;
-  download_open_ = true;
-  RaiseDownloadBegin();
-}
-
-void WebKitBrowser::LoadCommitted(const std::string& uri) {
-  committed_ = true;
-  RetireDocument();
-  document_ = std::make_shared<DocState>();
-  if (error_page_load_) {
-    document_->url = failed_uri_;
-    document_->is_error_page = true;
-  } else {
-    document_->url = uri;
+void WebKitBrowser::Reported(const PageReport& report) {
+  if (const auto* document = std::get_if<DocumentReport>(&report)) {
+    Raise(loads_.Reported(*document));
+  } else if (const auto* frame = std::get_if<FrameLoadReport>(&report)) {
+    Raise(loads_.Reported(*frame));
+  } else if (std::holds_alternative<PageMadeReport>(report)) {
+    // The process the load was going to has gone, and the load with it.
+    if (const auto url = loads_.PageMade()) webkit_web_view_load_uri(view_.get(), url->c_str());
+  } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
+    ScriptErrorReported(*error);
   }
 }
 
-void WebKitBrowser::LoadFailed(const std::string& uri, bool engine_shows_error_page) {
-  if (asked_ && asked_->decided) asked_.reset();
-  if (!engine_shows_error_page) return;
-  error_page_expected_ = true;
-  failed_uri_ = uri;
-}
-
-void WebKitBrowser::LoadFinished() {
-  if (error_page_expected_) return;  // the error page's own load follows
-  CloseDownload();
-}
-
-void WebKitBrowser::PageReported(const PageReport& report) {
-  if (report.kind == "page") {
-    PageMade();
-    return;
-  }
-  if (report.kind == "error") {
-    ScriptErrorReported(report);
-    return;
-  }
-  if (report.top) {
-    TopReported(report);
-    return;
-  }
-  if (std::ranges::find(retired_documents_, report.doc) != retired_documents_.end()) return;
-  if (document_ && report.top_frames) document_->frames = *report.top_frames;
-  // Reports that come while a new load has not committed are of the document it replaces.
-  if (download_open_ && !committed_) return;
-  if (report.kind == "load") RaiseDocumentComplete(std::make_shared<FrameDispatch>());
-}
-
-void WebKitBrowser::TopReported(const PageReport& report) {
-  if (std::ranges::find(retired_documents_, report.doc) != retired_documents_.end()) return;
-  if (!document_) {
-    document_ = std::make_shared<DocState>();
-  } else if (!document_->id.empty() && document_->id != report.doc) {
-    // A new document without a load of its own (document.open).
-    RetireDocument();
-    document_ = std::make_shared<DocState>();
-  }
-  DocState& state = *document_;
-  state.id = report.doc;
-  if (!state.is_error_page) state.url = report.url;
-  state.title = report.title;
-  state.is_html = report.is_html;
-  state.frames = report.frames;
-  state.has_body = report.has_body;
-  if (!report.has_body) {
-    state.body.clear();
-  } else if (report.body) {
-    state.body = *report.body;
-  }
-
-  if (download_open_ && !committed_) return;
-  const auto link = link_;
-  // Parsed: the title and the frame elements are known.
-  CloseDownload();
-  if (!link->browser || report.kind != "load" || state.completed) return;
-  state.completed = true;
-  RaiseDocumentComplete(application_);
-}
-
-void WebKitBrowser::ScriptErrorReported(const PageReport& report) {
+void WebKitBrowser::ScriptErrorReported(const ScriptErrorReport& report) {
   if (silent_) return;
   // The top-level document's errors while a script of ours runs are that script's, and its
   // completion reports them.
   if (report.top && scripts_running_ > 0) return;
-  ShowScriptError(report.message, report.source, report.line);
+  ShowScriptError({report.message, report.source, report.line});
 }
 
 GtkWidget* WebKitBrowser::NewWindowRequested(const std::string& url) {
@@ -687,26 +508,12 @@ GtkWidget* WebKitBrowser::NewWindowRequested(const std::string& url) {
   return layer_->popups->Open(view_.get());
 }
 
-void WebKitBrowser::CloseDownload() {
-  if (!download_open_) return;
-  download_open_ = false;
-  RaiseDownloadComplete();
-}
-
-void WebKitBrowser::ShowScriptError(const std::string& message, const std::string& source,
-                                    std::int64_t line) {
+void WebKitBrowser::ShowScriptError(const ScriptError& error) {
+  if (!layer_->script_error_prompt) return;
   Gtk::Window* owner = nullptr;
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_.get()));
   if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) owner = Glib::wrap(GTK_WINDOW(top));
-  const std::string text = "此网页上的脚本发生错误。\n\n行：" + std::to_string(line) + "\n错误：" +
-                           message + "\n源：" + source;
-  ui::MessageBox(owner, text, "脚本错误", ui::MessageIcon::Warning);
-}
-
-void WebKitBrowser::RetireDocument() {
-  if (!document_ || document_->id.empty()) return;
-  retired_documents_.push_back(document_->id);
-  if (retired_documents_.size() > kRetiredKept) retired_documents_.pop_front();
+  layer_->script_error_prompt(owner, error);
 }
 
 }  // namespace browser::webkit

@@ -15,8 +15,9 @@ struct Layer;
 
 class WebKitBrowserFactory final : public BrowserFactory {
  public:
-  // `home_page`: where GoHome goes.
-  explicit WebKitBrowserFactory(std::string home_page);
+  // `home_page`: where GoHome goes. `script_error_prompt`: how a control that is not silent
+  // shows a script error of its page.
+  WebKitBrowserFactory(std::string home_page, ScriptErrorPrompt script_error_prompt);
   ~WebKitBrowserFactory() override;
 
   // A control whose view shares the web process of `related`'s view when one is given (less

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "browser/Browser.h"
+#include "browser/DocumentSnapshot.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,19 +16,6 @@ class WebKitBrowser;
 // goes, so that an object kept longer fails instead of touching it.
 struct ViewLink {
   WebKitBrowser* browser = nullptr;
-};
-
-// The layer's snapshot of one top-level document.
-struct DocState {
-  std::string id;  // the extension's name for the document; empty until its first report
-  std::string url;
-  std::string title;
-  std::string body;  // markup inside the body element, while has_body
-  bool is_html = true;
-  bool has_body = false;
-  bool is_error_page = false;  // the engine's page for a failed load; url is the failed one
-  bool completed = false;      // its DocumentComplete has been raised
-  std::int64_t frames = 0;
 };
 
 // The browser's automation object: one for the browser's whole life.

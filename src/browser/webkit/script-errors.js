@@ -12,23 +12,11 @@
   if (window.keshieErrorsWatched) return;
   window.keshieErrorsWatched = true;
 
-  // Index in parent.frames at each level, from the top down; empty for the top frame.
-  function FramePath() {
-    const path = [];
-    for (let w = window; w !== w.parent; w = w.parent) {
-      const siblings = w.parent.frames;
-      let index = 0;
-      while (index < siblings.length && siblings[index] !== w) ++index;
-      path.unshift(index);
-    }
-    return path;
-  }
-
   window.addEventListener('error', (event) => {
     if (!(event instanceof ErrorEvent)) return;
     channel.postMessage({
       kind: 'error',
-      path: FramePath(),
+      top: window.top === window,
       message: String(event.message),
       source: String(event.filename || document.URL),
       line: event.lineno | 0,

@@ -70,9 +70,9 @@ PageState& State(WebKitWebPage* page) {
   return *state;
 }
 
-void Send(WebKitWebPage* page, const char* name, GVariant* parameters) {
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, parameters), nullptr,
-                                       nullptr, nullptr);
+void Send(WebKitWebPage* page, const reports::Wire& wire) {
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire.name, wire.parameters),
+                                       nullptr, nullptr, nullptr);
 }
 
 GObjectRef<WebKitDOMDOMWindow> WindowOf(WebKitDOMDocument* document) {
@@ -84,36 +84,34 @@ std::int64_t FrameCount(WebKitDOMDocument* document) {
   return window ? webkit_dom_dom_window_get_length(window.get()) : 0;
 }
 
-void ReportDocument(WebKitWebPage* page, PageState& state, const char* name) {
+void ReportDocument(WebKitWebPage* page, PageState& state, browser::DocumentReport::Stage stage) {
   WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
   if (!document) return;
+  browser::DocumentReport report;
+  report.stage = stage;
+  report.doc = state.id;
   WebKitDOMHTMLElement* body = webkit_dom_document_get_body(document);
-  std::optional<std::string> markup;
   if (!body) {
     state.sent_body.reset();
   } else {
     std::string html = Text(webkit_dom_element_get_inner_html(WEBKIT_DOM_ELEMENT(body)));
     if (html != state.sent_body) {
       state.sent_body = html;
-      markup = std::move(html);
+      report.body = std::move(html);
     }
   }
-  const std::string url = Text(webkit_dom_document_get_url(document));
-  const std::string title = Text(webkit_dom_document_get_title(document));
-  Send(
-      page, name,
-      g_variant_new(reports::kDocumentForm, state.id.c_str(), url.c_str(), title.c_str(),
-                    static_cast<gboolean>(WEBKIT_DOM_IS_HTML_DOCUMENT(document)),
-                    static_cast<gboolean>(body != nullptr),
-                    static_cast<gint64>(FrameCount(document)), markup ? markup->c_str() : nullptr));
+  report.url = Text(webkit_dom_document_get_url(document));
+  report.title = Text(webkit_dom_document_get_title(document));
+  report.is_html = WEBKIT_DOM_IS_HTML_DOCUMENT(document);
+  report.has_body = body != nullptr;
+  report.frames = FrameCount(document);
+  Send(page, reports::Encode(report));
 }
 
 void ReportFrameLoad(WebKitWebPage* page, const PageState& state) {
   WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
   if (!document) return;
-  Send(page, reports::kFrameLoad,
-       g_variant_new(reports::kFrameForm, state.id.c_str(),
-                     static_cast<gint64>(FrameCount(document))));
+  Send(page, reports::Encode(browser::FrameLoadReport{state.id, FrameCount(document)}));
 }
 
 // What a listener knows: the page, without keeping it, and the document it was set up for.
@@ -153,7 +151,7 @@ void WindowLoaded(WebKitDOMEventTarget*, WebKitDOMEvent*, gpointer data) {
     const auto page = PageOf(*static_cast<Listener*>(data), state);
     if (!page || state->loaded) return;
     state->loaded = true;
-    ReportDocument(page.get(), *state, reports::kLoad);
+    ReportDocument(page.get(), *state, browser::DocumentReport::Stage::Loaded);
   });
 }
 
@@ -224,10 +222,10 @@ void DocumentParsed(WebKitWebPage* page) {
              G_CALLBACK(&WindowLoaded), false);
     }
   }
-  ReportDocument(page, state, reports::kParsed);
+  ReportDocument(page, state, browser::DocumentReport::Stage::Parsed);
   if (!state.loaded && Text(webkit_dom_document_get_ready_state(document)) == "complete") {
     state.loaded = true;
-    ReportDocument(page, state, reports::kLoad);
+    ReportDocument(page, state, browser::DocumentReport::Stage::Loaded);
   }
 }
 
@@ -237,7 +235,7 @@ void DocumentLoaded(WebKitWebPage* page, gpointer) {
 
 void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "document-loaded", G_CALLBACK(&DocumentLoaded), nullptr);
-  Send(page, reports::kPageMade, g_variant_new(reports::kPageForm, static_cast<gint64>(getpid())));
+  Send(page, reports::Encode(browser::PageMadeReport{}));
 }
 
 }  // namespace

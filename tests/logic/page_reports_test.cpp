@@ -1,0 +1,80 @@
+// The page reports on the wire: what the extension encodes, the layer decodes as it was, and
+// a message of another form is no report.
+#include "browser/webkit/PageReports.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+namespace reports = browser::webkit::reports;
+
+struct VariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+Variant Held(GVariant* floating) {
+  return Variant(g_variant_ref_sink(floating));
+}
+
+template <typename Report>
+std::optional<browser::PageReport> RoundTrip(const Report& report) {
+  const reports::Wire wire = reports::Encode(report);
+  const Variant parameters = Held(wire.parameters);
+  return reports::Decode(wire.name, parameters.get());
+}
+
+TEST(PageReports, DocumentReportsComeBackAsSent) {
+  for (const bool with_body : {true, false}) {
+    for (const auto stage :
+         {browser::DocumentReport::Stage::Parsed, browser::DocumentReport::Stage::Loaded}) {
+      browser::DocumentReport sent;
+      sent.stage = stage;
+      sent.doc = "12.3.4";
+      sent.url = "http://127.0.0.1/框架";
+      sent.title = "标题";
+      sent.is_html = false;
+      sent.has_body = with_body;
+      sent.frames = 7;
+      if (with_body) sent.body = "<p>正文</p>";
+      const auto got = RoundTrip(sent);
+      ASSERT_TRUE(got && std::holds_alternative<browser::DocumentReport>(*got));
+      const auto& report = std::get<browser::DocumentReport>(*got);
+      EXPECT_EQ(report.stage, sent.stage);
+      EXPECT_EQ(report.doc, sent.doc);
+      EXPECT_EQ(report.url, sent.url);
+      EXPECT_EQ(report.title, sent.title);
+      EXPECT_EQ(report.is_html, sent.is_html);
+      EXPECT_EQ(report.has_body, sent.has_body);
+      EXPECT_EQ(report.frames, sent.frames);
+      EXPECT_EQ(report.body, sent.body);
+    }
+  }
+}
+
+TEST(PageReports, FrameLoadsAndPagesMadeComeBackAsSent) {
+  const auto frame = RoundTrip(browser::FrameLoadReport{"9.1.2", 3});
+  ASSERT_TRUE(frame && std::holds_alternative<browser::FrameLoadReport>(*frame));
+  EXPECT_EQ(std::get<browser::FrameLoadReport>(*frame).doc, "9.1.2");
+  EXPECT_EQ(std::get<browser::FrameLoadReport>(*frame).top_frames, 3);
+  const auto page = RoundTrip(browser::PageMadeReport{});
+  ASSERT_TRUE(page && std::holds_alternative<browser::PageMadeReport>(*page));
+}
+
+TEST(PageReports, OtherMessagesAreNoReports) {
+  const reports::Wire frame = reports::Encode(browser::FrameLoadReport{"1", 1});
+  const Variant frame_parameters = Held(frame.parameters);
+  const reports::Wire page = reports::Encode(browser::PageMadeReport{});
+  const Variant page_parameters = Held(page.parameters);
+  const Variant text = Held(g_variant_new_string("x"));
+  // A known name with another kind's form, an unknown name, no parameters.
+  EXPECT_FALSE(reports::Decode(page.name, frame_parameters.get()));
+  EXPECT_FALSE(reports::Decode(frame.name, page_parameters.get()));
+  EXPECT_FALSE(reports::Decode(frame.name, text.get()));
+  EXPECT_FALSE(reports::Decode("keshie.other", frame_parameters.get()));
+  EXPECT_FALSE(reports::Decode(frame.name, nullptr));
+}
+
+}  // namespace
