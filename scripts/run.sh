@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the browser. Without a display it starts the
-# browser on a virtual one, waits for the blank page, saves a screenshot, says where, and
-# ends the browser.
+# Installs what is missing, builds what it starts and starts the browser. Without a display it
+# starts the browser on a virtual one, waits for the blank page, saves a screenshot, says
+# where, and ends the browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
-program=${BUILD_DIR:-build}/src/KeshIE
+build_dir=${BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -G Ninja >/dev/null
+# The program and the extension its web processes load (the program embeds its resources);
+# not the tests, the benchmark or the tools, which scripts/test.sh builds in the same folder.
+cmake --build "$build_dir" --target KeshIE keshie-page-extension
+program=$build_dir/src/KeshIE
 if [ -n "${DISPLAY:-}" ]; then
   exec "$program"
 fi
