@@ -14,6 +14,12 @@ program=$build_dir/src/KeshIE
 if [ -n "${DISPLAY:-}" ]; then
   exec "$program"
 fi
+
+# What the program says on its debug channel once its first page has loaded: the text of
+# src/DebugLines.h, which a logic test holds these two to.
+debug_domain=KeshIE
+blank_page_line="blank page loaded"
+
 shot=${SCREENSHOT:-$PWD/out/keshie.png}
 mkdir -p "$(dirname "$shot")"
 log=$(mktemp)
@@ -29,15 +35,14 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 1 200); do grep -q . "$fdfile" && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$fdfile")"
-# The program says on its debug channel when its first page has loaded.
-G_MESSAGES_DEBUG=KeshIE "$program" >"$log" 2>&1 &
+G_MESSAGES_DEBUG=$debug_domain "$program" >"$log" 2>&1 &
 program_pid=$!
 for _ in $(seq 1 600); do
-  grep -q "blank page loaded" "$log" && break
+  grep -qF "$blank_page_line" "$log" && break
   kill -0 "$program_pid" 2>/dev/null || { cat "$log"; echo "KeshIE ended early" >&2; exit 1; }
   sleep 0.05
 done
-grep -q "blank page loaded" "$log" || { cat "$log"; echo "no blank page within 30 s" >&2; exit 1; }
+grep -qF "$blank_page_line" "$log" || { cat "$log"; echo "no blank page within 30 s" >&2; exit 1; }
 sleep 1  # the view paints its page a frame after the load has finished
 import -display "$DISPLAY" -window root "$shot"
 echo "KeshIE started on a virtual display; screenshot: $shot"
