@@ -1,10 +1,13 @@
 // Runs the program's code and the bare reference side by side, alternating, and prints the
 // median, the spread and the ratio ours / bare of each figure. Runs on a display (the bench
-// script gives it a virtual one).
+// script gives it a virtual one). A wait that misses its deadline stops the run with an error
+// that names the figure: its time would be no measurement.
 #include "BareView.h"
+#include "DebugLines.h"
 #include "FWeb.h"
 #include "Resources.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "support/FWebAccess.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/Application.h"
@@ -31,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +76,24 @@ std::string Spread(const std::vector<double>& values) {
   return text;
 }
 
+// Stops the run: "<figure>: <what> within <deadline>".
+[[noreturn]] void Stop(const std::string& figure, const std::string& what,
+                       std::chrono::seconds deadline) {
+  throw std::runtime_error(figure + ": " + what + " within " + std::to_string(deadline.count()) +
+                           " s");
+}
+
+// Runs the main loop until `done` holds, or stops the run at the deadline.
+void WaitOrStop(const std::string& figure, const std::string& what,
+                const std::function<bool()>& done, std::chrono::seconds deadline) {
+  if (!test::WaitFor(done, deadline)) Stop(figure, what, deadline);
+}
+
+// Lets the machine idle (layout, painting and the engine's own work of the last load end).
+void Settle(std::chrono::milliseconds how_long) {
+  test::WaitFor([] { return false; }, how_long);
+}
+
 // A child process whose standard output and error come back through one pipe.
 class Child {
  public:
@@ -84,7 +106,7 @@ class Child {
       dup2(fds[1], 2);
       close(fds[0]);
       close(fds[1]);
-      setenv("G_MESSAGES_DEBUG", "KeshIE", 1);
+      setenv("G_MESSAGES_DEBUG", debug_lines::kLogDomain, 1);
       std::vector<char*> args;
       for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
@@ -101,7 +123,9 @@ class Child {
     }
     if (out_ >= 0) close(out_);
   }
-  // Waits until a line holding `text` comes; false at the deadline.
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // Waits until a line holding `text` comes; false at the deadline or when the output ends.
   bool WaitForLine(const std::string& text, std::chrono::milliseconds deadline) {
     const auto end = Clock::now() + deadline;
     while (true) {
@@ -112,17 +136,33 @@ class Child {
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
       char buffer[4096];
       const ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) return seen_.find(text) != std::string::npos;
+      if (n <= 0) {
+        ended_ = true;
+        return seen_.find(text) != std::string::npos;
+      }
       seen_.append(buffer, static_cast<std::size_t>(n));
     }
   }
   pid_t Pid() const { return pid_; }
+  // The output has ended: the process is gone or has closed it.
+  bool Ended() const { return ended_; }
+  const std::string& Output() const { return seen_; }
 
  private:
   pid_t pid_ = -1;
   int out_ = -1;
   std::string seen_;
+  bool ended_ = false;
 };
+
+// Waits for the child's line, or stops the run, with what the child said.
+void WaitForLineOrStop(Child& child, const char* line, const std::string& figure,
+                       const std::string& what, std::chrono::seconds deadline) {
+  if (child.WaitForLine(line, deadline)) return;
+  std::fprintf(stderr, "\n%s", child.Output().c_str());
+  if (child.Ended()) throw std::runtime_error(figure + ": " + what + " before its output ended");
+  Stop(figure, what, deadline);
+}
 
 // Proportional set size of the process and all its descendants, in MiB.
 double TreePssMiB(pid_t root) {
@@ -165,10 +205,6 @@ double TreePssMiB(pid_t root) {
   return kib / 1024.0;
 }
 
-void Settle(std::chrono::milliseconds how_long) {
-  test::WaitFor([] { return false; }, how_long);
-}
-
 std::string FramesetPage(test::TestServer& server) {
   server.Page("/a.html", "<html><body>a</body></html>");
   server.Page("/b.html", "<html><body>b</body></html>");
@@ -191,12 +227,19 @@ std::string BigPage(test::TestServer& server) {
   return server.Url("/big.html");
 }
 
+// What the in-process contenders' set-up names when it does not come through.
+constexpr char kSetUp[] = "set-up of loads, console and history";
+
 // Our main window, measured the way a tester uses it.
 struct Ours {
   explicit Ours(browser::BrowserFactory& factory) : window(MakeSettings(), factory) {
     window.show();
-    test::WaitFor([&] { return top_completes > 0; }, 20s);
-    // The address probe, with unreachable services, ends on its own; wait for the relay.
+    WaitOrStop(
+        kSetUp, "main window: no blank page", [&] { return top_completes > 0; }, 20s);
+    // The address probe, with unreachable services, ends on its own; then the window idles.
+    WaitOrStop(
+        kSetUp, "main window: address probe not ended",
+        [&] { return TF_WebTestAccess::IpStage(window) == 0; }, 20s);
   }
   static Settings MakeSettings() {
     Settings settings;
@@ -204,7 +247,7 @@ struct Ours {
     settings.fallback_service = "http://127.0.0.1:9";
     return settings;
   }
-  double Load(const std::string& url) {
+  double Load(const std::string& figure, const std::string& url) {
     const int before = top_completes;
     window.CbbUrl.get_entry()->set_text(url);
     // The address is typed before Go is clicked: the window draws it first, as it does for a
@@ -212,7 +255,9 @@ struct Ours {
     Settle(50ms);
     const auto start = Clock::now();
     window.BtnGo.clicked();
-    test::WaitFor([&] { return top_completes > before; }, 30s);
+    WaitOrStop(
+        figure, "main window: no DocumentComplete of " + url,
+        [&] { return top_completes > before; }, 30s);
     return Ms(Clock::now() - start);
   }
   TF_Web window;
@@ -233,13 +278,16 @@ struct Layer {
       if (pDisp == browser->Application()) ++top_completes;
     });
     browser->Navigate("about:blank");
-    test::WaitFor([&] { return top_completes > 0; }, 20s);
+    WaitOrStop(
+        kSetUp, "browser layer: no blank page", [&] { return top_completes > 0; }, 20s);
   }
-  double Load(const std::string& url) {
+  double Load(const std::string& figure, const std::string& url) {
     const int before = top_completes;
     const auto start = Clock::now();
     browser->Navigate(url);
-    test::WaitFor([&] { return top_completes > before; }, 30s);
+    WaitOrStop(
+        figure, "browser layer: no DocumentComplete of " + url,
+        [&] { return top_completes > before; }, 30s);
     return Ms(Clock::now() - start);
   }
   Gtk::Window window;
@@ -255,16 +303,18 @@ struct Bare {
                      }),
                      this);
     webkit_web_view_load_uri(view, "about:blank");
-    test::WaitFor([&] { return finished > 0; }, 20s);
+    WaitOrStop(
+        kSetUp, "bare view: no blank page", [&] { return finished > 0; }, 20s);
   }
-  double Load(const std::string& url) {
+  double Load(const std::string& figure, const std::string& url) {
     const int before = finished;
     const auto start = Clock::now();
     webkit_web_view_load_uri(view, url.c_str());
-    test::WaitFor([&] { return finished > before; }, 30s);
+    WaitOrStop(
+        figure, "bare view: no load finished of " + url, [&] { return finished > before; }, 30s);
     return Ms(Clock::now() - start);
   }
-  double Evaluate(const char* code) {
+  double Evaluate(const std::string& figure, const char* code) {
     bool done = false;
     const auto start = Clock::now();
     webkit_web_view_evaluate_javascript(
@@ -277,12 +327,156 @@ struct Bare {
           *static_cast<bool*>(flag) = true;
         },
         &done);
-    test::WaitFor([&] { return done; }, 10s);
+    // A stopped run runs the main loop no more, so no late answer can reach `done`.
+    WaitOrStop(
+        figure, "bare view: no answer to the script", [&] { return done; }, 10s);
     return Ms(Clock::now() - start);
   }
   WebKitWebView* view;
   int finished = 0;
 };
+
+// Everything the in-process figures share: the local server with their pages, our main window,
+// the bare view and, when asked for, the browser layer alone.
+struct InProcess {
+  explicit InProcess(bool with_layer) {
+    if (with_layer) layer.emplace(factory);
+    Settle(3s);
+  }
+  test::TestServer server;
+  const std::string frameset = FramesetPage(server);
+  const std::string big = BigPage(server);
+  browser::WebKitBrowserFactory factory{"about:blank", ui::ShowScriptErrorPrompt};
+  Ours ours{factory};
+  Bare bare;
+  std::optional<Layer> layer;
+};
+
+// Start-up and memory: whole processes, alternating, after a warm-up of each.
+std::vector<Figure> StartUpAndMemory() {
+  Figure startup{"start-up", "ms", {}, {}};
+  Figure memory{"memory (PSS, idle)", "MiB", {}, {}};
+  for (int run = -1; run < kRuns; ++run) {
+    for (const bool ours : {true, false}) {
+      const char* program = ours ? "KeshIE" : "bare_browser";
+      const auto start = Clock::now();
+      Child child({ours ? KESHIE_PROGRAM : BARE_PROGRAM});
+      WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, startup.name,
+                        std::string("no blank page from ") + program, 30s);
+      const double ms = Ms(Clock::now() - start);
+      // Ours is idle once its address probe, with the build's unreachable services, has ended.
+      if (ours) {
+        WaitForLineOrStop(child, debug_lines::kAddressProbeEnded, memory.name,
+                          "KeshIE's address probe not ended", 20s);
+      }
+      if (run < 0) continue;
+      (ours ? startup.ours : startup.bare).push_back(ms);
+      if (run < 5) {
+        std::this_thread::sleep_for(2s);  // let both idle before reading memory
+        (ours ? memory.ours : memory.bare).push_back(TreePssMiB(child.Pid()));
+      }
+    }
+    std::fprintf(stderr, ".");
+  }
+  return {startup, memory};
+}
+
+// Page loads: a click on Go (ours), the layer's Navigate (layer) and the bare view's load_uri,
+// each to the top-level document's completion, alternating. The layer's figures are set
+// against the same bare loads.
+std::vector<Figure> PageLoads(InProcess& in, bool ours, bool layer) {
+  std::vector<Figure> figures;
+  const std::pair<std::string, std::string> pages[] = {{"load: frameset of 2", in.frameset},
+                                                       {"load: 200 KB, 20 iframes", in.big}};
+  for (const auto& page : pages) {
+    const std::string& name = page.first;
+    const std::string& url = page.second;
+    Figure load{name, "ms", {}, {}};
+    Figure layer_load{name + " (layer)", "ms", {}, {}};
+    // Each load starts from a blank page with the machine idle: a view that has just loaded
+    // a big page still lays it out and paints it, which would slow down the next one.
+    const auto from_blank = [&name](auto& view, const std::string& address) {
+      view.Load(name, "about:blank");
+      Settle(300ms);
+      return view.Load(name, address);
+    };
+    if (ours) in.ours.Load(name, url);
+    in.bare.Load(name, url);
+    if (layer) in.layer->Load(name, url);
+    for (int run = 0; run < kRuns; ++run) {
+      if (ours) load.ours.push_back(from_blank(in.ours, url));
+      load.bare.push_back(from_blank(in.bare, url));
+      if (layer) layer_load.ours.push_back(from_blank(*in.layer, url));
+    }
+    layer_load.bare = load.bare;
+    if (ours) figures.push_back(load);
+    if (layer) figures.push_back(layer_load);
+  }
+  return figures;
+}
+
+// Message boxes are reported here instead of shown, until the figure is done or the run stops.
+struct BoxesIntercepted {
+  explicit BoxesIntercepted(std::function<void()> seen) {
+    ui::SetMessageBoxInterceptor([seen](const ui::MessageBoxCall&) { seen(); });
+  }
+  ~BoxesIntercepted() { ui::SetMessageBoxInterceptor(nullptr); }
+  BoxesIntercepted(const BoxesIntercepted&) = delete;
+  BoxesIntercepted& operator=(const BoxesIntercepted&) = delete;
+};
+
+// The console: a click on Execute to the reported outcome (the failure box of a script that
+// does not parse), against the engine's own round trip for the same script.
+Figure Console(InProcess& in) {
+  Figure console{"console: Execute to outcome", "ms", {}, {}};
+  const char* script = "this is not javascript";
+  bool reported = false;
+  const BoxesIntercepted boxes([&] { reported = true; });
+  in.ours.window.N4.set_active(true);
+  in.ours.window.CbbJs.get_entry()->set_text(script);
+  for (int run = -1; run < kRuns; ++run) {
+    reported = false;
+    const auto start = Clock::now();
+    in.ours.window.BtnExec.clicked();
+    WaitOrStop(
+        console.name, "main window: no failure box", [&] { return reported; }, 10s);
+    const double ms = Ms(Clock::now() - start);
+    const double engine = in.bare.Evaluate(console.name, script);
+    if (run < 0) continue;
+    console.ours.push_back(ms);
+    console.bare.push_back(engine);
+  }
+  return console;
+}
+
+// The address history: Go with 10,000 entries in the list, the address near the bottom in
+// other letter case. Beside it, the engine's own share of a Go: the bare view's load_uri call
+// for the same address, which the click ends with. The target is absolute.
+Figure History(InProcess& in) {
+  Figure history{"history: Go, 10,000 entries", "us", {}, {}};
+  TF_Web& window = in.ours.window;
+  for (int i = 0; i < 10000; ++i) {
+    window.CbbUrl.append("http://host" + std::to_string(i) + ".example/path/");
+  }
+  in.ours.Load(history.name, "about:blank");
+  in.bare.Load(history.name, "about:blank");
+  Settle(1s);
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string address = "http://host" + std::to_string(9000 + run) + ".example/path/";
+    window.CbbUrl.get_entry()->set_text("HTTP://HOST" + std::to_string(9000 + run) +
+                                        ".EXAMPLE/path/");
+    auto start = Clock::now();
+    window.BtnGo.clicked();
+    history.ours.push_back(Ms(Clock::now() - start) * 1000.0);
+    window.IE->Stop();
+    start = Clock::now();
+    webkit_web_view_load_uri(in.bare.view, address.c_str());
+    history.bare.push_back(Ms(Clock::now() - start) * 1000.0);
+    webkit_web_view_stop_loading(in.bare.view);
+    Settle(50ms);
+  }
+  return history;
+}
 
 void Print(const std::vector<Figure>& figures) {
   std::printf("\n%-34s %-5s %12s %16s %12s %16s %8s\n", "figure", "unit", "ours", "ours spread",
@@ -301,133 +495,42 @@ void Print(const std::vector<Figure>& figures) {
   std::fflush(stdout);
 }
 
+const std::vector<std::string> kGroups = {"start-up", "loads", "layer", "console", "history"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Gtk::Main kit(argc, argv);
   keshie::RegisterResources();
   ui::InstallDefaultErrorHandler();
-  // The groups to run, by name (start-up, loads, console, history); all without arguments.
+  // The groups to run, by name; all without arguments.
   const std::set<std::string> chosen(argv + 1, argv + argc);
+  for (const auto& group : chosen) {
+    if (std::find(kGroups.begin(), kGroups.end(), group) == kGroups.end()) {
+      std::string known;
+      for (const auto& name : kGroups) known += " " + name;
+      std::fprintf(stderr, "unknown group %s; the groups:%s\n", group.c_str(), known.c_str());
+      return 2;
+    }
+  }
   const auto runs = [&](const char* group) { return chosen.empty() || chosen.count(group) > 0; };
+
   std::vector<Figure> figures;
-
-  // Start-up and memory: whole processes, alternating, after a warm-up of each.
-  Figure startup{"start-up", "ms", {}, {}};
-  Figure memory{"memory (PSS, idle)", "MiB", {}, {}};
-  for (int run = -1; runs("start-up") && run < kRuns; ++run) {
-    for (const bool ours : {true, false}) {
-      const auto start = Clock::now();
-      Child child({ours ? KESHIE_PROGRAM : BARE_PROGRAM});
-      if (!child.WaitForLine("blank page loaded", 30s)) {
-        std::fprintf(stderr, "%s did not load its blank page\n", ours ? "KeshIE" : "bare");
-        return 1;
-      }
-      const double ms = Ms(Clock::now() - start);
-      if (ours) child.WaitForLine("address probe ended", 20s);
-      if (run < 0) continue;
-      (ours ? startup.ours : startup.bare).push_back(ms);
-      if (run < 5) {
-        std::this_thread::sleep_for(2s);  // let both idle before reading memory
-        (ours ? memory.ours : memory.bare).push_back(TreePssMiB(child.Pid()));
-      }
+  const auto add = [&](std::vector<Figure> more) {
+    figures.insert(figures.end(), more.begin(), more.end());
+  };
+  try {
+    if (runs("start-up")) add(StartUpAndMemory());
+    if (runs("loads") || runs("layer") || runs("console") || runs("history")) {
+      InProcess in(runs("layer"));
+      if (runs("loads") || runs("layer")) add(PageLoads(in, runs("loads"), runs("layer")));
+      if (runs("console")) add({Console(in)});
+      if (runs("history")) add({History(in)});
     }
-    std::fprintf(stderr, ".");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "\nkeshie_bench: %s\n", error.what());
+    return 1;
   }
-  if (runs("start-up")) {
-    figures.push_back(startup);
-    figures.push_back(memory);
-  }
-
-  // Page loads, the console and the history: in this process, on a local server.
-  test::TestServer server;
-  const std::string frameset = FramesetPage(server);
-  const std::string big = BigPage(server);
-  browser::WebKitBrowserFactory factory("about:blank", ui::ShowScriptErrorPrompt);
-  Ours ours(factory);
-  Bare bare;
-  std::optional<Layer> layer;
-  if (runs("layer")) layer.emplace(factory);
-  Settle(3s);
-  for (const auto& [name, url] :
-       {std::pair{"load: frameset of 2", frameset}, std::pair{"load: 200 KB, 20 iframes", big}}) {
-    if (!runs("loads")) break;
-    Figure load{name, "ms", {}, {}};
-    Figure layer_load{std::string(name) + " (layer)", "ms", {}, {}};
-    ours.Load(url);
-    bare.Load(url);
-    if (layer) layer->Load(url);
-    // Each load starts from a blank page with the machine idle: a view that has just loaded
-    // a big page still lays it out and paints it, which would slow down the next one.
-    const auto from_blank = [](auto& view, const std::string& page) {
-      view.Load("about:blank");
-      Settle(300ms);
-      return view.Load(page);
-    };
-    for (int run = 0; run < kRuns; ++run) {
-      load.ours.push_back(from_blank(ours, url));
-      load.bare.push_back(from_blank(bare, url));
-      if (layer) {
-        layer_load.ours.push_back(from_blank(*layer, url));
-        layer_load.bare.push_back(load.bare.back());
-      }
-    }
-    figures.push_back(load);
-    if (layer) figures.push_back(layer_load);
-  }
-
-  // The console: a click on Execute to the reported outcome (the failure box of a script that
-  // does not parse), against the engine's own round trip for the same script.
-  if (runs("console")) {
-    Figure console{"console: Execute to outcome", "ms", {}, {}};
-    const char* script = "this is not javascript";
-    bool reported = false;
-    ui::SetMessageBoxInterceptor([&](const ui::MessageBoxCall&) { reported = true; });
-    ours.window.N4.set_active(true);
-    ours.window.CbbJs.get_entry()->set_text(script);
-    for (int run = -1; run < kRuns; ++run) {
-      reported = false;
-      const auto start = Clock::now();
-      ours.window.BtnExec.clicked();
-      test::WaitFor([&] { return reported; }, 10s);
-      const double ms = Ms(Clock::now() - start);
-      const double engine = bare.Evaluate(script);
-      if (run < 0) continue;
-      console.ours.push_back(ms);
-      console.bare.push_back(engine);
-    }
-    ui::SetMessageBoxInterceptor(nullptr);
-    figures.push_back(console);
-  }
-
-  // The address history: Go with 10,000 entries in the list, the address near the bottom.
-  if (runs("history")) {
-    // Beside it, the engine's own share of a Go: the bare view's load_uri call for the same
-    // address, which the click ends with. The target is absolute.
-    Figure history{"history: Go, 10,000 entries", "us", {}, {}};
-    for (int i = 0; i < 10000; ++i) {
-      ours.window.CbbUrl.append("http://host" + std::to_string(i) + ".example/path/");
-    }
-    ours.Load("about:blank");
-    bare.Load("about:blank");
-    Settle(1s);
-    for (int run = 0; run < kRuns; ++run) {
-      const std::string address = "http://host" + std::to_string(9000 + run) + ".example/path/";
-      ours.window.CbbUrl.get_entry()->set_text("HTTP://HOST" + std::to_string(9000 + run) +
-                                               ".EXAMPLE/path/");
-      auto start = Clock::now();
-      ours.window.BtnGo.clicked();
-      history.ours.push_back(Ms(Clock::now() - start) * 1000.0);
-      ours.window.IE->Stop();
-      start = Clock::now();
-      webkit_web_view_load_uri(bare.view, address.c_str());
-      history.bare.push_back(Ms(Clock::now() - start) * 1000.0);
-      webkit_web_view_stop_loading(bare.view);
-      Settle(50ms);
-    }
-    figures.push_back(history);
-  }
-
   Print(figures);
   return 0;
 }

@@ -1,6 +1,7 @@
-// The bare reference program: one view on about:blank. Says "blank page loaded" on its
-// standard output when the first load has finished, then idles until it is ended.
+// The bare reference program: one view on about:blank. Says the program's blank-page line on
+// its standard output when the first load has finished, then idles until it is ended.
 #include "BareView.h"
+#include "DebugLines.h"
 
 #include <gtk/gtk.h>
 
@@ -11,7 +12,7 @@ namespace {
 void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer said) {
   if (event != WEBKIT_LOAD_FINISHED || *static_cast<bool*>(said)) return;
   *static_cast<bool*>(said) = true;
-  std::printf("blank page loaded\n");
+  std::printf("%s\n", debug_lines::kBlankPageLoaded);
   std::fflush(stdout);
 }
 

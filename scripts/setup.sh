@@ -9,19 +9,34 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai
   desktop-file-utils appstream
-  clang libclang-rt-14-dev
+  clang
 )
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-echo "Installing: ${missing[*]}"
+
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+updated=false
+install_missing() {
+  local missing=() status p
+  for p in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  if [ "$updated" = false ]; then
+    $SUDO apt-get update -qq
+    updated=true
+  fi
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_missing "${packages[@]}"
+# The sanitizers' and libFuzzer's runtime belongs to the clang just installed: its package
+# carries that clang's major version.
+clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n1)
+if [ -z "$clang_major" ]; then
+  echo "setup.sh: cannot read the major version of $(command -v clang)" >&2
+  exit 1
+fi
+install_missing "libclang-rt-$clang_major-dev"

@@ -1,6 +1,7 @@
 // The public-address probe: the hidden browser asks the address services at start, and the
 // answer goes into IpPanel.
 #include "AddressProbe.h"
+#include "DebugLines.h"
 #include "FWeb.h"
 #include "Func.h"
 #include "browser/Guard.h"
@@ -84,7 +85,7 @@ void TF_Web::SetIpStage(std::int32_t stage) {
   if (stage == 0) {
     probe_timeout_.disconnect();
     // For scripts and benchmarks that wait for the relay to be on.
-    if (ending) g_log("KeshIE", G_LOG_LEVEL_DEBUG, "address probe ended");
+    if (ending) debug_lines::Say(debug_lines::kAddressProbeEnded);
   } else {
     ArmProbeTimeout();
   }

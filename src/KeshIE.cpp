@@ -1,5 +1,6 @@
 // Program entry: the application title, the toolkit, the default error handler, the main
 // window and the loop. The program takes no command line and keeps nothing between runs.
+#include "DebugLines.h"
 #include "FWeb.h"
 #include "Resources.h"
 #include "Settings.h"
@@ -7,7 +8,6 @@
 #include "ui/Application.h"
 #include "ui/ScriptErrorPrompt.h"
 
-#include <glib.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
@@ -30,7 +30,7 @@ int main() {
   *blank_page =
       F_Web->IE->DocumentComplete.connect([blank_page](const browser::DispatchPtr& pDisp) {
         if (F_Web && pDisp == F_Web->IE->Application()) {
-          g_log("KeshIE", G_LOG_LEVEL_DEBUG, "blank page loaded");
+          debug_lines::Say(debug_lines::kBlankPageLoaded);
           blank_page->disconnect();
         }
       });
