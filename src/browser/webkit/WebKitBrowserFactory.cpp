@@ -60,7 +60,9 @@ WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page,
   if (!std::filesystem::exists(extensions / webkit::reports::kExtensionFile)) {
     throw Error("浏览器扩展缺失：" + (extensions / webkit::reports::kExtensionFile).string());
   }
-  WebKitWebContext* context = webkit_web_context_new();
+  // Ephemeral: cache, cookies, site storage, HSTS and credentials are held in memory for
+  // the run, so that every run starts clean and nothing is written under the user's folders.
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
   layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
   WebKitSettings* settings = webkit_settings_new();
