@@ -1,28 +1,16 @@
 // The history rule against arbitrary lists. Input: a separator byte, then the entries and last
 // the text, split at that separator.
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FuzzCheck.h"
 #include "History.h"
-
-namespace {
-
-bool IsAscii(const std::string& s) {
-  return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string AsciiLower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
+#include "browser/AsciiText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -43,14 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& entry : before) {
     const bool equal = history::EqualIgnoringCase(entry, text);
     FUZZ_CHECK(equal == history::EqualIgnoringCase(text, entry));
-    if (IsAscii(entry) && IsAscii(text))
-      FUZZ_CHECK(equal == (AsciiLower(entry) == AsciiLower(text)));
-    // The boxes compare kept keys instead: the same answer.
-    FUZZ_CHECK(equal == (history::CaseKey(entry) == history::CaseKey(text)));
+    if (ascii::IsAscii(entry) && ascii::IsAscii(text))
+      FUZZ_CHECK(equal == ascii::EqualIgnoringCase(entry, text));
   }
   FUZZ_CHECK(history::EqualIgnoringCase(text, text));
 
-  const auto found = history::FindEntry(before, text);
+  // The list the boxes keep, built from the entries and also edit by edit as a box's rows
+  // arrive, one below the other.
+  history::List list(before);
+  history::List grown;
+  for (const auto& entry : before) grown.Insert(grown.Size(), entry);
+  const auto found = list.Find(text);
+  FUZZ_CHECK(grown.Find(text) == found);
   if (found) {
     FUZZ_CHECK(*found < before.size() && history::EqualIgnoringCase(before[*found], text));
   }
@@ -63,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The text on top, exactly as given; at most one entry more; the rest in their order without
   // the first match; no second copy left when there was at most one.
-  std::vector<std::string> after = before;
-  history::Remember(after, text);
+  history::Remember(list, text);
+  const std::vector<std::string>& after = list.Texts();
   FUZZ_CHECK(!after.empty() && after.front() == text);
   FUZZ_CHECK(after.size() == before.size() + (found ? 0 : 1));
   std::vector<std::string> expected = before;
@@ -75,5 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(!history::EqualIgnoringCase(after[i], text));
     }
   }
+  // The kept keys still match the texts after the edit: the text is found at the top.
+  FUZZ_CHECK(list.Find(text) == std::optional<std::size_t>(0));
   return 0;
 }

@@ -6,12 +6,11 @@
 
 #include "FuzzCheck.h"
 #include "ScriptGuard.h"
+#include "browser/AsciiText.h"
 
 namespace {
 
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
+constexpr auto IsBlank = ascii::IsControlOrSpace;
 
 }  // namespace
 

@@ -5,13 +5,12 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "browser/AsciiText.h"
 #include "browser/UrlFixup.h"
 
 namespace {
 
-bool IsBlank(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+constexpr auto IsBlank = ascii::IsWhiteSpace;
 
 // "scheme:" by the URL grammar at the start of an address.
 bool HasScheme(const std::string& url) {

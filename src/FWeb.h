@@ -114,7 +114,7 @@ class TF_Web : public Gtk::Window {
   // Public-address probe.
   void IE2DocumentComplete(const browser::DispatchPtr& pDisp);
   // The current stage waited too long for its page: it is given up as a page without markup.
-  bool IE2ProbeTimeout();
+  void IE2ProbeTimeout();
   // Recovery after engine faults.
   void IEProcessTerminated(browser::Browser::PageEnd reason);
   void IEUnresponsive();

@@ -7,7 +7,6 @@
 #include "browser/Guard.h"
 
 #include <glib.h>
-#include <glibmm/main.h>
 
 #include <memory>
 
@@ -60,15 +59,15 @@ void TF_Web::IE2DocumentComplete(const browser::DispatchPtr& /*pDisp*/) {
   if (address_probe::LooksLikeAddress(markup)) StatusBar1.Panel(IpPanel).set_text(Shown(markup));
 }
 
-bool TF_Web::IE2ProbeTimeout() {
-  // This source ends when the handler returns false; the next stage arms a new one.
+void TF_Web::IE2ProbeTimeout() {
+  // This wait is over; the next stage arms a new one.
   probe_timeout_ = {};
   const std::int32_t stage = IpStage;
-  if (stage == 0) return false;
+  if (stage == 0) return;
   // The page that has not come by now is given up. Should stopping complete it after all,
   // that completion has already moved the probe on.
   browser::Guarded([this] { IE2->Stop(); });
-  if (IpStage != stage) return false;
+  if (IpStage != stage) return;
   if (stage == 1) {
     AskAddressService(2, PrimaryUrl(settings_));
   } else if (stage == 2) {
@@ -76,7 +75,6 @@ bool TF_Web::IE2ProbeTimeout() {
   } else {
     SetIpStage(0);
   }
-  return false;
 }
 
 void TF_Web::SetIpStage(std::int32_t stage) {
@@ -93,8 +91,8 @@ void TF_Web::SetIpStage(std::int32_t stage) {
 
 void TF_Web::ArmProbeTimeout() {
   probe_timeout_.disconnect();
-  probe_timeout_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TF_Web::IE2ProbeTimeout),
-                                                  settings_.probe_stage_timeout.count());
+  probe_timeout_ = settings_.probe_clock->Start(settings_.probe_stage_timeout,
+                                                sigc::mem_fun(*this, &TF_Web::IE2ProbeTimeout));
 }
 
 void TF_Web::AskAddressService(std::int32_t stage, const std::string& url) {

@@ -1,10 +1,11 @@
 #include "History.h"
 
-#include <glib.h>
+#include "browser/AsciiText.h"
+
 #include <glibmm/ustring.h>
 
 #include <algorithm>
-#include <string_view>
+#include <utility>
 
 namespace history {
 
@@ -12,87 +13,73 @@ namespace {
 
 // GLib's case folding ends at a NUL byte: fold each piece between NULs and keep the NULs, so
 // that text after one still counts.
-std::string Fold(const std::string& text) {
+std::string Fold(std::string_view text) {
   std::string folded;
   for (std::size_t start = 0;;) {
     const std::size_t nul = text.find('\0', start);
-    folded += Glib::ustring(text.substr(start, nul - start)).casefold().raw();
-    if (nul == std::string::npos) return folded;
+    folded += Glib::ustring(std::string(text.substr(start, nul - start))).casefold().raw();
+    if (nul == std::string_view::npos) return folded;
     folded += '\0';
     start = nul + 1;
   }
 }
 
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+std::ptrdiff_t Offset(std::size_t index) {
+  return static_cast<std::ptrdiff_t>(index);
 }
-
-bool EqualAsciiIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return g_ascii_tolower(x) == g_ascii_tolower(y);
-         });
-}
-
-// Compares many entries with one text: the text is folded once, and ASCII entries, the usual
-// addresses, are compared without folding (for ASCII, folding is lowering).
-class CaseInsensitiveMatch {
- public:
-  explicit CaseInsensitiveMatch(const std::string& text)
-      : text_(text), ascii_(IsAscii(text)), folded_(ascii_ ? std::string() : Fold(text)) {}
-
-  bool operator()(std::string_view entry) const {
-    if (entry == text_) return true;
-    const bool ascii_entry = IsAscii(entry);
-    if (ascii_ && ascii_entry) return EqualAsciiIgnoringCase(entry, text_);
-    return Fold(std::string(entry)) == (ascii_ ? Fold(text_) : folded_);
-  }
-
- private:
-  const std::string& text_;
-  bool ascii_;
-  std::string folded_;
-};
 
 }  // namespace
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  return CaseInsensitiveMatch(b)(a);
+std::string CaseKey(std::string_view text) {
+  // For ASCII, folding is lowering; the usual addresses need no Unicode tables.
+  return ascii::IsAscii(text) ? ascii::Lower(text) : Fold(text);
 }
 
-std::string CaseKey(const std::string& text) {
-  if (!IsAscii(text)) return Fold(text);
-  std::string key = text;
-  for (char& c : key) c = g_ascii_tolower(c);
-  return key;
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a == b || CaseKey(a) == CaseKey(b);
 }
 
-std::optional<std::size_t> FindEntry(const std::vector<std::string>& entries,
-                                     const std::string& text) {
-  const CaseInsensitiveMatch matches(text);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (matches(entries[i])) return i;
-  }
-  return std::nullopt;
+List::List(std::vector<std::string> texts) : texts_(std::move(texts)) {
+  keys_.reserve(texts_.size());
+  for (const auto& text : texts_) keys_.push_back(CaseKey(text));
 }
 
-void Remember(std::vector<std::string>& entries, const std::string& text) {
-  if (auto found = FindEntry(entries, text)) {
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*found));
-  }
-  entries.insert(entries.begin(), text);
+std::optional<std::size_t> List::Find(std::string_view text) const {
+  const auto found = std::ranges::find(keys_, CaseKey(text));
+  if (found == keys_.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - keys_.begin());
 }
 
-std::vector<std::string> Entries(Gtk::ComboBoxText& box) {
-  std::vector<std::string> entries;
-  auto model = box.get_model();
-  if (!model) return entries;
-  const int column = box.get_entry_text_column();
-  for (const auto& row : model->children()) {
-    Glib::ustring value;
-    row.get_value(column, value);
-    entries.push_back(value);
-  }
-  return entries;
+void List::Insert(std::size_t index, std::string text) {
+  index = std::min(index, texts_.size());
+  keys_.insert(keys_.begin() + Offset(index), CaseKey(text));
+  texts_.insert(texts_.begin() + Offset(index), std::move(text));
+}
+
+void List::Erase(std::size_t index) {
+  if (index >= texts_.size()) return;
+  texts_.erase(texts_.begin() + Offset(index));
+  keys_.erase(keys_.begin() + Offset(index));
+}
+
+void List::Set(std::size_t index, std::string text) {
+  if (index >= texts_.size() || texts_[index] == text) return;
+  keys_[index] = CaseKey(text);
+  texts_[index] = std::move(text);
+}
+
+Edit EditFor(const List& list, std::string text) {
+  auto erased = list.Find(text);
+  return Edit{erased, std::move(text)};
+}
+
+void Apply(List& list, const Edit& edit) {
+  if (edit.erased) list.Erase(*edit.erased);
+  list.Insert(0, edit.top);
+}
+
+void Remember(List& list, std::string text) {
+  Apply(list, EditFor(list, std::move(text)));
 }
 
 }  // namespace history

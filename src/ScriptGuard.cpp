@@ -1,25 +1,14 @@
 #include "ScriptGuard.h"
 
+#include "browser/AsciiText.h"
 #include "browser/UrlFixup.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace script_guard {
 
-namespace {
-
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-}  // namespace
-
 std::string Trim(std::string_view text) {
-  const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-  const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
-  return first < last ? std::string(first, last) : std::string();
+  return std::string(ascii::TrimControlsAndSpaces(text));
 }
 
 bool IsRefused(std::string_view script) {

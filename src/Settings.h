@@ -3,8 +3,10 @@
 #pragma once
 
 #include "BuildSettings.h"
+#include "ProbeClock.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 struct Settings {
@@ -14,6 +16,8 @@ struct Settings {
   // How long the address probe waits for a service's page before it gives the page up.
   static constexpr std::chrono::seconds kProbeStageTimeout{5};
   std::chrono::milliseconds probe_stage_timeout = kProbeStageTimeout;
+  // What the probe's waits run on: tests bring a clock of their own.
+  std::shared_ptr<ProbeClock> probe_clock = MainLoopProbeClock();
   std::string home_page = KESHIE_HOME_PAGE;
   // What the About window names.
   std::string author_name = KESHIE_AUTHOR_NAME;

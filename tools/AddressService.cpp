@@ -1,5 +1,7 @@
 #include "AddressService.h"
 
+#include "browser/AsciiText.h"
+
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
@@ -12,17 +14,10 @@ namespace {
 constexpr std::string_view kPrimaryPath = "/ip2city.asp";
 constexpr std::string_view kFallbackPath = "/resources/tools/getpublicip.shtml";
 
-std::string Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 }  // namespace
 
 std::optional<std::string> ParseAddress(std::string_view text) {
-  const std::string candidate = Trimmed(text);
+  const std::string candidate(ascii::TrimSpacesAndTabs(text));
   GInetAddress* address = g_inet_address_new_from_string(candidate.c_str());
   if (!address) return std::nullopt;
   char* written = g_inet_address_to_string(address);

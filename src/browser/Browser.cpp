@@ -1,9 +1,8 @@
 #include "browser/Browser.h"
 
+#include "browser/AsciiText.h"
 #include "browser/Guard.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace browser {
@@ -12,8 +11,7 @@ UnknownMember::UnknownMember(std::string_view member)
     : Error("对象不支持此属性或方法：" + std::string(member)), member_(member) {}
 
 bool SameMemberName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+  return ascii::EqualIgnoringCase(a, b);
 }
 
 std::int32_t ToInt32(const Value& value) {

@@ -1,5 +1,7 @@
 #include "browser/UrlFixup.h"
 
+#include "browser/AsciiText.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -10,16 +12,6 @@
 
 namespace browser {
 namespace {
-
-bool IsBlank(unsigned char c) {
-  return std::isspace(c) != 0;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool IsAsciiDigit(char c) {
   return c >= '0' && c <= '9';
@@ -32,9 +24,7 @@ constexpr std::array<std::string_view, 14> kKnownSchemes = {
 
 bool IsKnownScheme(std::string_view scheme) {
   return std::ranges::any_of(kKnownSchemes, [&](std::string_view known) {
-    return std::ranges::equal(scheme, known, [](unsigned char a, unsigned char b) {
-      return std::tolower(a) == std::tolower(b);
-    });
+    return ascii::EqualIgnoringCase(scheme, known);
   });
 }
 
@@ -72,17 +62,9 @@ std::optional<std::string> FileUrl(const std::string& path) {
 
 std::optional<std::string> ScriptUrlCode(std::string_view address) {
   constexpr std::string_view kScheme = "javascript:";
-  const auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!address.empty() && is_c0_or_space(address.front())) address.remove_prefix(1);
-  while (!address.empty() && is_c0_or_space(address.back())) address.remove_suffix(1);
-  std::string plain(address);
+  std::string plain(ascii::TrimControlsAndSpaces(address));
   std::erase_if(plain, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
-  if (plain.size() < kScheme.size() ||
-      !std::equal(kScheme.begin(), kScheme.end(), plain.begin(), [](char a, char b) {
-        return a == std::tolower(static_cast<unsigned char>(b));
-      })) {
-    return std::nullopt;
-  }
+  if (!ascii::StartsWithIgnoringCase(plain, kScheme)) return std::nullopt;
   std::string code;
   for (std::size_t i = kScheme.size(); i < plain.size(); ++i) {
     const bool escape = plain[i] == '%' && i + 2 < plain.size();
@@ -99,7 +81,7 @@ std::optional<std::string> ScriptUrlCode(std::string_view address) {
 }
 
 std::optional<std::string> FixupUrl(const std::string& typed) {
-  const std::string_view text = Trim(typed);
+  const std::string_view text = ascii::TrimWhiteSpace(typed);
   if (text.empty()) return std::nullopt;
 
   if (text.starts_with("//")) return "http:" + std::string(text);

@@ -1,5 +1,7 @@
 #include "ui/TypeAhead.h"
 
+#include "History.h"
+
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/ustring.h>
 #include <gtkmm/entry.h>
@@ -42,13 +44,14 @@ bool CompleteTypedKey(HistoryComboBox& box, GdkEventKey* event) {
 std::optional<Completion> CompleteFromEntries(const std::vector<std::string>& entries,
                                               const std::string& typed) {
   const Glib::ustring prefix(typed);
-  const Glib::ustring folded_prefix = prefix.casefold();
+  // The history's letter-case rule, over as many characters of the entry as were typed, so
+  // that the rest of the entry starts where the typed text ends even when folding changes a
+  // length (ß, ﬁ).
+  const std::string prefix_key = history::CaseKey(typed);
   for (const std::string& entry : entries) {
     const Glib::ustring candidate(entry);
     if (candidate.size() < prefix.size()) continue;
-    // Compared character by character over the typed length, so that the rest of the entry
-    // starts where the typed text ends even when folding changes a length (ß, ﬁ).
-    if (candidate.substr(0, prefix.size()).casefold() != folded_prefix) continue;
+    if (history::CaseKey(candidate.substr(0, prefix.size()).raw()) != prefix_key) continue;
     return Completion{prefix + candidate.substr(prefix.size()), static_cast<int>(prefix.size())};
   }
   return std::nullopt;

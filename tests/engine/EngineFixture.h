@@ -5,6 +5,7 @@
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "support/EventRecorder.h"
 #include "support/MessageBoxes.h"
+#include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/ScriptErrorPrompt.h"
@@ -44,17 +45,11 @@ class EngineTest : public testing::Test {
   // Runs the code in the browser's page and waits for its outcome: none on success, else the
   // error message.
   std::optional<std::string> Exec(browser::Browser& target, const std::string& code) {
-    bool finished = false;
-    std::optional<std::string> outcome;
     auto document = target.Document();
     if (!document || !document->AsHtmlDocument()) return "no HTML document";
-    document->AsHtmlDocument()->ParentWindow()->ExecScript(
-        code, "javascript", [&](const std::optional<std::string>& error) {
-          finished = true;
-          outcome = error;
-        });
-    EXPECT_TRUE(test::WaitFor([&] { return finished; })) << "script did not finish: " << code;
-    return outcome;
+    const auto run = test::ScriptWait::Exec(*document->AsHtmlDocument()->ParentWindow(), code);
+    EXPECT_TRUE(run.Wait()) << "script did not finish: " << code;
+    return run.Error();
   }
 
   // Waits until what the page has posted so far has been delivered: a script's answer comes

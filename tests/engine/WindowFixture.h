@@ -5,12 +5,12 @@
 
 #include "FWeb.h"
 #include "Func.h"
-#include "History.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/HistoryComboBox.h"
 #include "ui/ScriptErrorPrompt.h"
 
 #include <gtest/gtest.h>
@@ -83,13 +83,13 @@ class WindowTest : public testing::Test {
   // Nothing lost: a normal page still loads and shows, and the address history still holds
   // what was typed before, with the normal page on top.
   void ExpectStillWorking() {
-    const auto before = history::Entries(window->CbbUrl);
+    const auto before = ui::RowTexts(window->CbbUrl);
     ASSERT_TRUE(GoAndWait("/normal"))
         << "the window no longer loads pages: at " << DocUrl() << ", " << Panel(TF_Web::StatePanel);
     EXPECT_TRUE(window->get_visible());
     EXPECT_EQ(window->get_title(), "正常页");
     EXPECT_EQ(DocBody(), "<p>normal</p>");
-    auto after = history::Entries(window->CbbUrl);
+    auto after = ui::RowTexts(window->CbbUrl);
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), server.Url("/normal"));
     for (const auto& entry : before) {

@@ -2,6 +2,7 @@
 // address-service answers that a tester's browser must survive. Each case says what the
 // program must do; after every case the window must still work and have lost nothing.
 #include "engine/WindowFixture.h"
+#include "support/ScriptWait.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/container.h>
@@ -72,10 +73,7 @@ void Execute(WindowTest& t, const std::string& script) {
 
 // Runs the code in the visible page and waits for its outcome.
 std::optional<bool> Ran(WindowTest& t, const std::string& code, std::chrono::milliseconds wait) {
-  std::optional<bool> ran;
-  Func::RunScript(*t.Window().IE, code, [&](bool ok) { ran = ok; });
-  test::WaitFor([&] { return ran.has_value(); }, wait);
-  return ran;
+  return test::RunAndWait(*t.Window().IE, code, wait);
 }
 
 // The question about the unresponsive page, answered yes, and the page of our own after it.

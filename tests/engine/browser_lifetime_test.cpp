@@ -33,17 +33,12 @@ TEST_F(Lifetime, BrowserDestroyedByItsOwnHandler) {
 TEST_F(Lifetime, ScriptStillRunningWhenTheBrowserGoesReportsAnError) {
   server.Page("/a", "<title>A</title>a");
   LoadAndWait("/a");
-  bool finished = false;
-  std::optional<std::string> outcome;
   auto window = Browser().Document()->AsHtmlDocument()->ParentWindow();
-  window->ExecScript("var until = Date.now() + 200; while (Date.now() < until) {}", "javascript",
-                     [&](const std::optional<std::string>& error) {
-                       finished = true;
-                       outcome = error;
-                     });
+  const auto run = test::ScriptWait::Exec(
+      *window, "var until = Date.now() + 200; while (Date.now() < until) {}");
   hosted.browser.reset();
-  ASSERT_TRUE(test::WaitFor([&] { return finished; }));
-  EXPECT_TRUE(outcome);
+  ASSERT_TRUE(run.Wait());
+  EXPECT_TRUE(run.Error());
   // The window object outlives its browser and fails plainly.
   EXPECT_THROW(window->ExecScript("0", "javascript", [](const auto&) {}), browser::Error);
 }

@@ -49,8 +49,7 @@ class FuncEngine : public enginetest::EngineTest {
   // RunScript's answer; none when it gave none before the deadline.
   std::optional<bool> Run(const std::string& script) {
     std::optional<bool> answer;
-    EXPECT_NO_THROW(Func::RunScript(Browser(), script, [&](bool ran) { answer = ran; }));
-    test::WaitFor([&] { return answer.has_value(); }, 10s);
+    EXPECT_NO_THROW(answer = test::RunAndWait(Browser(), script));
     return answer;
   }
 };

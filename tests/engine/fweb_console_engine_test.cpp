@@ -5,6 +5,7 @@
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
+#include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/ScriptErrorPrompt.h"
@@ -47,11 +48,7 @@ class FWebConsoleEngine : public testing::Test {
 
   // Whether the page holds up to the check: a script that throws unless it does.
   std::optional<bool> PageSays(const std::string& condition) {
-    std::optional<bool> answer;
-    Func::RunScript(*window_->IE, "if (!(" + condition + ")) throw new Error('no');",
-                    [&](bool ran) { answer = ran; });
-    test::WaitFor([&] { return answer.has_value(); });
-    return answer;
+    return test::RunAndWait(*window_->IE, "if (!(" + condition + ")) throw new Error('no');");
   }
 
   test::TestServer server_;

@@ -2,13 +2,13 @@
 // loads, the caption and address box, Stop, the link readout, the close guard and the engine's
 // history, against pages of a local server.
 #include "FWeb.h"
-#include "History.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "support/FWebAccess.h"
 #include "support/Input.h"
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/HistoryComboBox.h"
 #include "ui/ScriptErrorPrompt.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -98,7 +98,7 @@ TEST_F(FWebNavigationEngine, TypedAddressAndEnterLoadIt) {
   EXPECT_EQ(server_.Requests("/a"), 1);
   EXPECT_EQ(window_->get_title(), "中文标题 — <测试> & 页");
   EXPECT_EQ(url_entry().get_text(), server_.Url("/a"));
-  EXPECT_EQ(history::Entries(window_->CbbUrl), Lines{server_.Url("/a")});
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), Lines{server_.Url("/a")});
 }
 
 // The box shows where the engine ended up; the history keeps what the user asked for.
@@ -110,7 +110,7 @@ TEST_F(FWebNavigationEngine, AddressBoxTakesTheDocumentsAddressAndTheHistoryStay
   window_->BtnGo.clicked();
   ASSERT_TRUE(Finished());
   EXPECT_EQ(url_entry().get_text(), server_.Url("/new"));
-  EXPECT_EQ(history::Entries(window_->CbbUrl), Lines{server_.Url("/old")});
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), Lines{server_.Url("/old")});
   EXPECT_EQ(window_->get_title(), "新");
 }
 

@@ -5,6 +5,7 @@
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
+#include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/ScriptErrorPrompt.h"
@@ -64,11 +65,10 @@ class FWebPopupsEngine : public testing::Test {
 
   // Runs the page's window.open for /popped and gives what it returned: "window" or "null".
   std::string OpenFromThePage() {
-    std::optional<bool> opened;
     window_->StatusBar1.Panel(TF_Web::StatePanel).set_text("");
-    Func::RunScript(*window_->IE, "if (window.open('/popped') === null) throw new Error('null');",
-                    [&](bool ran) { opened = ran; });
-    EXPECT_TRUE(test::WaitFor([&] { return opened.has_value(); }));
+    const auto opened = test::RunAndWait(
+        *window_->IE, "if (window.open('/popped') === null) throw new Error('null');");
+    EXPECT_TRUE(opened.has_value());
     return opened.value_or(false) ? "window" : "null";
   }
 

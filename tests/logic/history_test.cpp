@@ -1,4 +1,5 @@
 #include "History.h"
+#include "ui/TypeAhead.h"
 
 #include <gtest/gtest.h>
 
@@ -30,26 +31,69 @@ TEST(HistoryRule, TextGoesOnTopAndItsMatchGoesAway) {
        {"http://ÄÖ.test/Straße", "b"},
        "http://äö.test/STRASSE",
        {"http://äö.test/STRASSE", "b"}},
+      {"a non-ASCII letter that folds to an ASCII one", {"k", "b"}, "\u212a", {"\u212a", "b"}},
       {"Chinese text matches exactly", {"脚本", "b"}, "脚本", {"脚本", "b"}},
       {"only the first match goes", {"a", "b", "A"}, "a", {"a", "b", "A"}},
+      {"a prefix is no match",
+       {"http://a.test/x"},
+       "http://a.test/",
+       {"http://a.test/", "http://a.test/x"}},
   };
   for (const auto& c : cases) {
-    Entries entries = c.before;
-    history::Remember(entries, c.text);
-    EXPECT_EQ(entries, c.after) << c.name;
+    history::List list(c.before);
+    history::Remember(list, c.text);
+    EXPECT_EQ(list.Texts(), c.after) << c.name;
+    // The kept keys are those of the resulting list, as a list built from it afresh has them.
+    EXPECT_EQ(list.Find(c.text), 0u) << c.name;
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
+      EXPECT_EQ(list.Find(c.after[i]), history::List(c.after).Find(c.after[i])) << c.name;
+    }
   }
 }
 
 // Case folding must look at the whole text, also past a NUL byte.
 TEST(HistoryRule, TextAfterANulByteCounts) {
-  const std::string a("a\0X", 3), b("a\0Y", 3), c("A\0x", 3);
+  const std::string a("a\0X", 3), b("a\0Y", 3), c("A\0x", 3), d("\xc3\x84\0X", 4),
+      e("\xc3\xa4\0x", 4);
   EXPECT_FALSE(history::EqualIgnoringCase(a, b));
   EXPECT_TRUE(history::EqualIgnoringCase(a, c));
+  EXPECT_TRUE(history::EqualIgnoringCase(d, e));
+  EXPECT_FALSE(history::EqualIgnoringCase(d, a));
 }
 
-TEST(HistoryRule, PrefixIsNoMatch) {
-  EXPECT_FALSE(history::FindEntry({"http://a.test/x"}, "http://a.test/"));
-  EXPECT_EQ(history::FindEntry({"b", "A.TEST"}, "a.test"), 1u);
+// The box's list follows its rows edit by edit; the keys follow every edit.
+TEST(HistoryRule, KeptKeysFollowEveryEdit) {
+  history::List list({"A", "b"});
+  list.Insert(1, "Ä");
+  list.Set(0, "c");
+  list.Erase(2);
+  list.Insert(99, "D");
+  EXPECT_EQ(list.Texts(), (Entries{"c", "Ä", "D"}));
+  EXPECT_EQ(list.Find("a"), std::nullopt);
+  EXPECT_EQ(list.Find("C"), 0u);
+  EXPECT_EQ(list.Find("ä"), 1u);
+  EXPECT_EQ(list.Find("d"), 2u);
+  EXPECT_EQ(list.Find("B"), std::nullopt);
+}
+
+// Type-ahead completion takes the history's letter-case rule over the typed characters.
+TEST(TypeAhead, CompletesFromTheFirstEntryThatBeginsWithTheTypedText) {
+  const struct {
+    Entries entries;
+    std::string typed;
+    std::optional<ui::Completion> completion;
+  } cases[] = {
+      {{"x", "Http://A.test/"}, "hTTP", ui::Completion{"hTTP://A.test/", 4}},
+      {{"Straße/x"}, "STRASS", std::nullopt},
+      {{"Straße/x"}, "STRASSE", std::nullopt},
+      {{"Straße/x"}, "strAß", ui::Completion{"strAße/x", 5}},
+      {{"\u212a.test"}, "k", ui::Completion{"k.test", 1}},
+      {{"脚本错误"}, "脚本", ui::Completion{"脚本错误", 2}},
+      {{"ab"}, "abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::CompleteFromEntries(c.entries, c.typed), c.completion) << c.typed;
+  }
 }
 
 }  // namespace

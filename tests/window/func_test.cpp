@@ -2,6 +2,7 @@
 // each failure, and how a script run reports.
 #include "Func.h"
 #include "support/MessageBoxes.h"
+#include "support/ScriptWait.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 
@@ -9,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,18 +36,13 @@ std::string Answer(Fn&& routine) {
 // RunScript's answer as text: "at once:" or "later:", then true or false, and "twice" when
 // `done` was called more than once. Fails the test when it raises or never answers.
 std::string ScriptAnswer(browser::Browser& browser, const std::string& script = "1+1") {
-  std::vector<bool> answers;
-  bool returned = false;
-  std::string when;
-  EXPECT_NO_THROW(Func::RunScript(browser, script, [&](bool ran) {
-    if (answers.empty()) when = returned ? "later:" : "at once:";
-    answers.push_back(ran);
-  }));
-  returned = true;
-  if (!test::WaitFor([&] { return !answers.empty(); }, 5s)) return "no answer";
+  std::optional<test::ScriptWait> run;
+  EXPECT_NO_THROW(run = test::ScriptWait::Run(browser, script));
+  if (!run || !run->Wait(5s)) return "no answer";
   test::DrainEvents();
-  if (answers.size() > 1) return "twice";
-  return when + (answers.front() ? "true" : "false");
+  if (run->Answers() > 1) return "twice";
+  return std::string(run->AnsweredAtOnce() ? "at once:" : "later:") +
+         (*run->Ran() ? "true" : "false");
 }
 
 // "error" stands for any error; everything else must match exactly.
@@ -150,28 +147,32 @@ TEST(FuncRunScript, AnswersWhenTheEngineCompletesAHeldRun) {
   test::ScriptedBrowser browser;
   browser.SetHtmlDocument(kPage);
   browser.script_outcome = test::ScriptOutcome::Hold();
-  std::vector<bool> answers;
-  Func::RunScript(browser, "a()", [&](bool ran) { answers.push_back(ran); });
-  Func::RunScript(browser, "b()", [&](bool ran) { answers.push_back(ran); });
+  const auto a = test::ScriptWait::Run(browser, "a()");
+  const auto b = test::ScriptWait::Run(browser, "b()");
   test::DrainEvents();
-  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(a.Answers() + b.Answers(), 0);
   ASSERT_EQ(browser.HeldScripts(), 2u);
 
   browser.CompleteHeldScript("ReferenceError: a is not defined");
+  EXPECT_EQ(a.Ran(), false);
+  EXPECT_EQ(b.Answers(), 0);
   browser.CompleteHeldScript();
-  EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+  EXPECT_EQ(b.Ran(), true);
+  EXPECT_EQ(a.Answers() + b.Answers(), 2);
 }
 
 TEST(FuncRunScript, AnswersFalseWhenTheControlGoesAwayWhileARunIsHeld) {
-  std::vector<bool> answers;
+  std::optional<test::ScriptWait> run;
   {
     test::ScriptedBrowser browser;
     browser.SetHtmlDocument(kPage);
     browser.script_outcome = test::ScriptOutcome::Hold();
-    Func::RunScript(browser, "a()", [&](bool ran) { answers.push_back(ran); });
+    run = test::ScriptWait::Run(browser, "a()");
   }
-  ASSERT_TRUE(test::WaitFor([&] { return !answers.empty(); }, 5s));
-  EXPECT_EQ(answers, std::vector<bool>{false});
+  ASSERT_TRUE(run->Wait(5s));
+  test::DrainEvents();
+  EXPECT_EQ(run->Answers(), 1);
+  EXPECT_EQ(run->Ran(), false);
 }
 
 // Answers every late-bound name with the next object of the chain, the last one with a

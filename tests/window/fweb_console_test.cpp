@@ -1,10 +1,10 @@
 // The script console: what Execute runs, refuses and remembers, how a failed run is reported,
 // and the switch for the browser's own script-error prompts.
 #include "FWeb.h"
-#include "History.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "ui/HistoryComboBox.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -75,7 +75,7 @@ TEST_F(FWebConsole, BlankAndClosingScriptsAreNotRunNorRemembered) {
     test::ClearMessageBoxes();
     Execute(c.text);
     EXPECT_TRUE(ScriptsRun().empty()) << c.text;
-    EXPECT_EQ(history::Entries(window_->CbbJs), Entries{"earlier()"}) << c.text;
+    EXPECT_EQ(ui::RowTexts(window_->CbbJs), Entries{"earlier()"}) << c.text;
     EXPECT_EQ(window_->CbbJs.get_entry_text(), c.text);
     if (c.warned) {
       ASSERT_EQ(test::MessageBoxes().size(), 1u) << c.text;
@@ -94,7 +94,7 @@ TEST_F(FWebConsole, OtherSpellingsOfClosingRunAsTyped) {
   Execute("WINDOW.CLOSE()");
   Execute("self.close()");
   EXPECT_EQ(ScriptsRun(), (Entries{"WINDOW.CLOSE()", "self.close()"}));
-  EXPECT_EQ(history::Entries(window_->CbbJs), (Entries{"self.close()", "WINDOW.CLOSE()"}));
+  EXPECT_EQ(ui::RowTexts(window_->CbbJs), (Entries{"self.close()", "WINDOW.CLOSE()"}));
   EXPECT_TRUE(test::MessageBoxes().empty());
 }
 
@@ -103,9 +103,9 @@ TEST_F(FWebConsole, HistoryKeepsTheBoxTextAndRunsItTrimmed) {
   window_->CbbJs.append("Alert(1)");
   Execute("alert(1)");
   // The earlier entry in other letter case goes, the typed one goes on top.
-  EXPECT_EQ(history::Entries(window_->CbbJs), (Entries{"alert(1)", "b()"}));
+  EXPECT_EQ(ui::RowTexts(window_->CbbJs), (Entries{"alert(1)", "b()"}));
   Execute("  b()\t");
-  EXPECT_EQ(history::Entries(window_->CbbJs), (Entries{"  b()\t", "alert(1)", "b()"}));
+  EXPECT_EQ(ui::RowTexts(window_->CbbJs), (Entries{"  b()\t", "alert(1)", "b()"}));
   EXPECT_EQ(ScriptsRun(), (Entries{"alert(1)", "b()"}));
   EXPECT_EQ(Visible().scripts.back().language, "javascript");
   EXPECT_EQ(window_->CbbJs.get_entry_text(), "  b()\t");
@@ -136,7 +136,7 @@ TEST_F(FWebConsole, FailedRunIsRememberedAndReportedOnlyWhileN4IsChecked) {
     c.make_it_fail(Visible());
     window_->N4.set_active(c.n4);
     Execute("broken(");
-    EXPECT_EQ(history::Entries(window_->CbbJs), Entries{"broken("}) << c.name;
+    EXPECT_EQ(ui::RowTexts(window_->CbbJs), Entries{"broken("}) << c.name;
     if (c.n4) {
       ASSERT_EQ(test::MessageBoxes().size(), 1u) << c.name;
       const auto& box = test::MessageBoxes().front();

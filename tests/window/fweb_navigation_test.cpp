@@ -1,12 +1,12 @@
 // The navigation commands, the address history, the keys of the address box, the cool bar's
 // click and the boxes' type-ahead, on a shown window with a scripted browser.
 #include "FWeb.h"
-#include "History.h"
 #include "support/FWebAccess.h"
 #include "support/Input.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "ui/HistoryComboBox.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
@@ -87,7 +87,7 @@ TEST_F(FWebNavigation, GoRemembersTheTextAndNavigatesToItUnchanged) {
     TF_WebTestAccess::SetStartTime(*window_, {});
     const auto before = TF_Web::Clock::now();
     window_->BtnGo.clicked();
-    EXPECT_EQ(history::Entries(window_->CbbUrl), c.after) << c.name;
+    EXPECT_EQ(ui::RowTexts(window_->CbbUrl), c.after) << c.name;
     EXPECT_EQ(url_entry().get_text(), c.text) << c.name;
     EXPECT_EQ(ie().calls, Calls{"Navigate:" + c.text}) << c.name;
     EXPECT_GE(TF_WebTestAccess::StartTime(*window_), before) << c.name;
@@ -101,7 +101,7 @@ TEST_F(FWebNavigation, FailedNavigationKeepsTheNewEntryAndTheStampAndShowsOneBox
   ie().FailOn(test::Op::Navigate, "无法打开该地址");
   TF_WebTestAccess::SetStartTime(*window_, {});
   window_->BtnGo.clicked();
-  EXPECT_EQ(history::Entries(window_->CbbUrl), (Entries{"a.test", "b.test"}));
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), (Entries{"a.test", "b.test"}));
   EXPECT_NE(TF_WebTestAccess::StartTime(*window_), TF_Web::Clock::time_point{});
   ASSERT_EQ(test::MessageBoxes().size(), 1u);
   EXPECT_EQ(test::MessageBoxes()[0].text, "无法打开该地址");
@@ -144,7 +144,7 @@ TEST_F(FWebNavigation, EnterInTheAddressBoxRunsGoAndIsNotConsumed) {
   ie().calls.clear();
   for (int repeat = 0; repeat < 3; ++repeat) PressKey(*window_, GDK_KEY_Return);
   EXPECT_EQ(ie().calls, Calls(3, "Navigate:http://a.test/"));
-  EXPECT_EQ(history::Entries(window_->CbbUrl), Entries{"http://a.test/"});
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), Entries{"http://a.test/"});
 
   ie().calls.clear();
   for (guint other : {GDK_KEY_Escape, GDK_KEY_Tab, GDK_KEY_a}) PressKey(*window_, other);
@@ -171,7 +171,7 @@ TEST_F(FWebNavigation, CommandsStampTheStartExceptStop) {
     EXPECT_EQ(ie().calls, Calls{command.call});
     EXPECT_EQ(TF_WebTestAccess::StartTime(*window_) != earlier, command.stamps) << command.call;
   }
-  EXPECT_EQ(history::Entries(window_->CbbUrl), Entries{"h.test"});
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), Entries{"h.test"});
   EXPECT_EQ(url_entry().get_text(), "typed.test");
 
   // A refusal of the browser comes after the stamp and ends in one box.
@@ -293,7 +293,7 @@ TEST_F(FWebNavigation, TypingCompletesFromTheHistory) {
     EXPECT_EQ(url_entry().get_text(), c.shown) << c.name;
     EXPECT_EQ(SelectionOf(url_entry()), c.selected) << c.name;
   }
-  EXPECT_EQ(history::Entries(window_->CbbUrl), history);
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), history);
   EXPECT_TRUE(ie().calls.empty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(FWebNavigation, EnterAcceptsTheCompletionAndTheScriptBoxCompletesToo) {
   TypeText(*window_, "http://a");
   PressKey(*window_, GDK_KEY_Return);
   EXPECT_EQ(ie().calls, Calls{"Navigate:http://a.test/x"});
-  EXPECT_EQ(history::Entries(window_->CbbUrl), (Entries{"http://a.test/x", "http://b.test/"}));
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), (Entries{"http://a.test/x", "http://b.test/"}));
 
   SetHistory(window_->CbbJs, {"alert(1)", "document.title"});
   FocusBox(window_->CbbJs, "");
@@ -318,7 +318,7 @@ TEST_F(FWebNavigation, ChoosingFromTheDropDownOnlyFillsTheBox) {
   test::DrainEvents();
   EXPECT_EQ(url_entry().get_text(), "http://b.test/");
   EXPECT_TRUE(ie().calls.empty());
-  EXPECT_EQ(history::Entries(window_->CbbUrl), (Entries{"http://a.test/", "http://b.test/"}));
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), (Entries{"http://a.test/", "http://b.test/"}));
 }
 
 }  // namespace

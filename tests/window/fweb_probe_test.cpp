@@ -1,10 +1,11 @@
 // The public-address probe over a scripted hidden browser: its stages, what each service page
-// puts into IpPanel, pop-ups that arrive while it runs, and the time-out of a stage.
+// puts into IpPanel, pop-ups that arrive while it runs, and the time-out of a stage on a clock
+// that the test moves on.
 #include "FWeb.h"
 #include "support/FWebAccess.h"
+#include "support/ManualProbeClock.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
-#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Calls = std::vector<std::string>;
+using Waits = std::vector<std::chrono::milliseconds>;
+
+// The program's own wait for a service page.
+constexpr std::chrono::milliseconds kTimeout = Settings::kProbeStageTimeout;
 
 constexpr const char* kPrimary = "Navigate:http://p.test/ip2city.asp";
 constexpr const char* kFallback = "Navigate:http://f.test/resources/tools/getpublicip.shtml";
@@ -38,13 +43,14 @@ class FWebProbe : public testing::Test {
  protected:
   void SetUp() override { Reset(); }
 
-  void Reset(std::chrono::milliseconds timeout = 10min) {
+  void Reset() {
     window_.reset();
     factory_ = std::make_unique<test::ScriptedBrowserFactory>();
+    clock_ = std::make_shared<test::ManualProbeClock>();
     Settings settings;
     settings.primary_service = "http://p.test";
     settings.fallback_service = "http://f.test";
-    settings.probe_stage_timeout = timeout;
+    settings.probe_clock = clock_;
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     test::ClearMessageBoxes();
   }
@@ -66,6 +72,7 @@ class FWebProbe : public testing::Test {
     }
   }
 
+  std::shared_ptr<test::ManualProbeClock> clock_;
   std::unique_ptr<test::ScriptedBrowserFactory> factory_;
   std::unique_ptr<TF_Web> window_;
 };
@@ -178,14 +185,21 @@ TEST_F(FWebProbe, PopUpDuringTheProbeIsTakenAsTheStagePage) {
 }
 
 TEST_F(FWebProbe, StageThatGetsNoPageTimesOutAndTheRelayComesOn) {
-  Reset(20ms);
-  // No blank page: the first stage gives up and asks the primary service.
-  ASSERT_TRUE(test::WaitFor([&] { return Stage() == 2; }));
+  // No blank page: the first stage gives up at its time and asks the primary service.
+  EXPECT_EQ(clock_->Pending(), Waits{kTimeout});
+  clock_->Advance(kTimeout - 1ms);
+  EXPECT_EQ(Stage(), 1);
+  clock_->Advance(1ms);
+  ASSERT_EQ(Stage(), 2);
   EXPECT_EQ(Hidden().calls, (Calls{"Navigate:about:blank", "Stop", kPrimary}));
-  ASSERT_TRUE(test::WaitFor([&] { return Stage() == 3; }));
+  EXPECT_EQ(clock_->Pending(), Waits{kTimeout});
+  clock_->Advance(kTimeout);
+  ASSERT_EQ(Stage(), 3);
   EXPECT_EQ(Hidden().calls, (Calls{"Navigate:about:blank", "Stop", kPrimary, "Stop", kFallback}));
-  ASSERT_TRUE(test::WaitFor([&] { return Stage() == 0; }));
+  clock_->Advance(kTimeout);
+  ASSERT_EQ(Stage(), 0);
   EXPECT_EQ(Hidden().calls.back(), "Stop");
+  EXPECT_TRUE(clock_->Pending().empty());
   EXPECT_EQ(IpText(), "127.0.0.1");
   EXPECT_TRUE(test::MessageBoxes().empty());
 
@@ -194,43 +208,48 @@ TEST_F(FWebProbe, StageThatGetsNoPageTimesOutAndTheRelayComesOn) {
   EXPECT_EQ(factory_->Visible().calls, Calls{"Navigate:http://pop.test/"});
 }
 
-TEST_F(FWebProbe, TimeOutCountsFromTheLatestStageChange) {
-  Reset(50ms);
+TEST_F(FWebProbe, TimeOutCountsFromTheLatestStageChangeOrNavigation) {
+  // A stage that begins late in its predecessor's wait gets a whole wait of its own.
+  clock_->Advance(kTimeout - 1ms);
   Complete({""});
   ASSERT_EQ(Stage(), 2);
-  // The primary answers in time: the probe ends and no time-out stops anything later.
+  clock_->Advance(kTimeout - 1ms);
+  EXPECT_EQ(Stage(), 2);
+  // The hidden browser begins the stage's navigation only now: the wait counts from here.
+  EXPECT_FALSE(Hidden().RaiseBeforeNavigate2("http://p.test/ip2city.asp"));
+  clock_->Advance(kTimeout - 1ms);
+  EXPECT_EQ(Stage(), 2);
+  EXPECT_EQ(clock_->Pending(), Waits{1ms});
+  clock_->Advance(1ms);
+  EXPECT_EQ(Stage(), 3);
+
+  // A stage that gets its page in time leaves no wait behind to stop anything later.
+  Reset();
+  Complete({""});
   Complete({"您的IP地址[1.2.3.4]"});
   ASSERT_EQ(Stage(), 0);
+  EXPECT_TRUE(clock_->Pending().empty());
   Hidden().calls.clear();
-  // A second window whose first stage times out later marks a moment after which a stale
-  // time-out of the first one would have fired.
-  auto settings = Settings{};
-  settings.probe_stage_timeout = 150ms;
-  test::ScriptedBrowserFactory other_factory;
-  TF_Web other(settings, other_factory);
-  ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(other) == 2; }));
+  clock_->Advance(10 * kTimeout);
   EXPECT_TRUE(Hidden().calls.empty());
   EXPECT_EQ(IpText(), "1.2.3.4");
 }
 
 TEST_F(FWebProbe, RefusedStopStillMovesTheProbeOn) {
-  Reset(20ms);
   Complete({""});
   Hidden().FailOn(test::Op::Stop, "停不下");
-  ASSERT_TRUE(test::WaitFor([&] { return Stage() == 3; }));
+  clock_->Advance(kTimeout);
+  ASSERT_EQ(Stage(), 3);
   ASSERT_EQ(test::MessageBoxes().size(), 1u);
   EXPECT_NE(test::MessageBoxes().front().text.find("停不下"), std::string::npos);
 }
 
 TEST_F(FWebProbe, WindowGoneBeforeItsTimeOut) {
-  Reset(20ms);
+  ASSERT_EQ(clock_->Pending(), Waits{kTimeout});
   window_.reset();
-  // A time-out left behind would run on the destroyed window.
-  auto settings = Settings{};
-  settings.probe_stage_timeout = 100ms;
-  test::ScriptedBrowserFactory other_factory;
-  TF_Web other(settings, other_factory);
-  EXPECT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(other) == 2; }));
+  // A wait left behind would run on the destroyed window.
+  EXPECT_TRUE(clock_->Pending().empty());
+  clock_->Advance(kTimeout);
   EXPECT_TRUE(test::MessageBoxes().empty());
 }
 

@@ -1,11 +1,11 @@
 // How the visible browser's loads show in the caption, the address box, the Stop button and
 // the status panels, with a scripted browser raising the events.
 #include "FWeb.h"
-#include "History.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "ui/HistoryComboBox.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -94,7 +94,7 @@ TEST_F(FWebProgress, LoadsShowEachStepInThePanels) {
   };
   EXPECT_EQ(seen, expected);
   // The address box took the documents' addresses; its history is the user's.
-  EXPECT_EQ(history::Entries(window_->CbbUrl), std::vector<std::string>{"http://typed.test/"});
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), std::vector<std::string>{"http://typed.test/"});
   // Every download ran the guard script in its page.
   const test::ScriptRun guard{"window.close=null", "javascript"};
   EXPECT_EQ(ie().scripts, (std::vector<test::ScriptRun>{guard, guard}));

@@ -44,7 +44,11 @@ TEST(HistoryComboBox, TextsFollowEveryChangeOfTheModel) {
   for (const auto& step : steps) {
     step.change();
     EXPECT_EQ(box.Texts(), step.after) << step.name;
-    EXPECT_EQ(history::Entries(box), step.after) << step.name;
+    EXPECT_EQ(ui::RowTexts(box), step.after) << step.name;
+    // The keys follow the texts: each entry is found by its folded text.
+    for (std::size_t i = 0; i < step.after.size(); ++i) {
+      EXPECT_EQ(box.Find(history::CaseKey(step.after[i])), i) << step.name;
+    }
   }
 }
 
@@ -53,11 +57,12 @@ TEST(HistoryComboBox, RememberMovesTheMatchToTheTopOfALongList) {
   ui::HistoryComboBox box;
   window.add(box);
   window.show_all();
-  Entries expected;
+  Entries texts;
   for (int i = 0; i < 10000; ++i) {
     box.append("http://host" + std::to_string(i) + ".example/");
-    expected.push_back("http://host" + std::to_string(i) + ".example/");
+    texts.push_back("http://host" + std::to_string(i) + ".example/");
   }
+  history::List expected(texts);
   const struct {
     std::string text;
     const char* name;
@@ -73,8 +78,9 @@ TEST(HistoryComboBox, RememberMovesTheMatchToTheTopOfALongList) {
     box.Remember();
     history::Remember(expected, c.text);
     EXPECT_EQ(box.get_entry_text(), c.text) << c.name;
-    EXPECT_EQ(box.Texts(), expected) << c.name;
-    EXPECT_EQ(history::Entries(box), expected) << c.name;
+    EXPECT_EQ(box.Texts(), expected.Texts()) << c.name;
+    EXPECT_EQ(ui::RowTexts(box), expected.Texts()) << c.name;
+    EXPECT_EQ(box.Find(c.text), 0u) << c.name;
   }
 }
 
