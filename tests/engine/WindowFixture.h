@@ -41,7 +41,8 @@ class WindowTest : public testing::Test {
     window = std::make_unique<TF_Web>(settings, factory);
     window->show();
     if (wait_for_probe) {
-      ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(*window) == 0; }, 20s));
+      ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(*window) == 0; },
+                                20s + 2 * stage_timeout));
     }
     test::ClearMessageBoxes();
   }

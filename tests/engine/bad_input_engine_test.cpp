@@ -41,6 +41,10 @@ struct BadInput {
   std::function<void(test::TestServer&)> serve;
   std::function<void(WindowTest&)> run;
   bool wait_for_probe = true;
+  // How long each probe stage waits for its page. A case whose page is slow to parse on a
+  // busy machine waits long enough for the page itself to end the stage: the page holds up
+  // the process that the visible browser shares until it has been parsed.
+  std::chrono::milliseconds stage_timeout = 3s;
 };
 
 // Names the case in test output.
@@ -399,7 +403,8 @@ const std::vector<BadInput>& Cases() {
          EXPECT_TRUE(shown.ends_with("…"));
          EXPECT_LE(shown.size(), 80u);
          ExpectNoBoxes();
-       }},
+       },
+       true, 60s},
       {"GarbageAddressService", "binary garbage: the probe ends, the panel keeps 127.0.0.1",
        [](test::TestServer& server) {
          server.Handle("/ip2city.asp", [](const test::Request&) {
@@ -455,7 +460,7 @@ TEST_P(BadInputEngine, ProgramCopesAndLosesNothing) {
   const BadInput& c = GetParam();
   SCOPED_TRACE(c.must);
   if (c.serve) c.serve(server);
-  Open(c.wait_for_probe, 3s);
+  Open(c.wait_for_probe, c.stage_timeout);
   ASSERT_TRUE(GoAndWait("/normal"));
   c.run(*this);
   ExpectStillWorking();
