@@ -6,11 +6,11 @@ namespace ui {
 
 WrapBar::WrapBar() : Glib::ObjectBase("KeshieWrapBar") {
   set_has_window(false);
-  set_redraw_on_allocate(false);
 }
 
 WrapBar::~WrapBar() {
-  // The controls are members of the window and outlive no parent of theirs.
+  // Controls still held are let go first: destroying the bar would destroy them too, and they
+  // belong to whoever made them.
   while (!children_.empty()) remove(*children_.front());
 }
 
@@ -41,12 +41,12 @@ void WrapBar::get_preferred_height_for_width_vfunc(int width, int& minimum, int&
   minimum = natural = Arrange(width, nullptr);
 }
 
+// Without a width, the height it takes at its least width: the most it ever needs.
 void WrapBar::get_preferred_height_vfunc(int& minimum, int& natural) const {
   int minimum_width = 0;
   int natural_width = 0;
   get_preferred_width_vfunc(minimum_width, natural_width);
-  minimum = Arrange(minimum_width, nullptr);
-  natural = Arrange(natural_width, nullptr);
+  minimum = natural = Arrange(minimum_width, nullptr);
 }
 
 void WrapBar::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
