@@ -6,6 +6,7 @@
 #include "browser/Browser.h"
 #include "ui/HistoryComboBox.h"
 #include "ui/StatusBar.h"
+#include "ui/WrapBar.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -49,7 +50,7 @@ class TF_Web : public Gtk::Window {
   Gtk::Frame Panel1;
   Gtk::EventBox CoolBar1;
   Gtk::Box CoolBarRows{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box ToolBar1{Gtk::ORIENTATION_HORIZONTAL};
+  ui::WrapBar ToolBar1;
   Gtk::Box ToolBar2{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box ToolBar3{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Button BtnBack{"后退(_B)", true};
@@ -66,6 +67,10 @@ class TF_Web : public Gtk::Window {
   Gtk::Label Label3{"脚本："};
   ui::HistoryComboBox CbbJs;
   Gtk::Button BtnExec{"执行(_E)", true};
+  // The view area holds IE's widget in the window and stands for it, as "IE", to assistive
+  // tools: the engine's own view tells them neither where it is nor that it shows. Declared
+  // before the browsers, so that it outlives their widgets.
+  Gtk::Box ViewArea{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<browser::Browser> IE;
   std::unique_ptr<browser::Browser> IE2;
   ui::StatusBar StatusBar1;
@@ -127,7 +132,17 @@ class TF_Web : public Gtk::Window {
  private:
   friend struct TF_WebTestAccess;
 
+  // Building the window, bar by bar; BuildControls calls the others.
   void BuildControls();
+  void BuildFrame();
+  void BuildImageList();
+  void BuildCommandBar();
+  void BuildAddressBar();
+  void BuildScriptBar();
+  void BuildCoolBar();
+  void BuildViewArea();
+  void BuildStatusBar();
+  void BuildOptionsMenu();
   void WireHandlers();
   void OpenUrl(const std::string& url);
   // Runs the script that keeps the page from closing the window, once per document, if the

@@ -4,8 +4,9 @@
 
 #include "Resources.h"
 #include "ui/Controls.h"
+#include "ui/Pictures.h"
 
-#include <gdkmm/pixbuf.h>
+#include <atkmm/object.h>
 #include <gdkmm/seat.h>
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
@@ -29,68 +30,15 @@ constexpr int kBandMargin = 2;
 constexpr int kGripperWidth = 7;
 constexpr int kBandEndGap = 6;
 
-// "宋体" where the system has it, else a Song face of the same pixel height for the Chinese
-// characters, with Latin ones from a plain sans face (the Song substitute's own Latin letters
-// are spaced unevenly at this size); the CJK sans face last, for what the others lack.
-constexpr const char* kStyleSheet = R"css(
-#ToolBar1, #ToolBar2, #ToolBar3 {
-  font-family: "宋体", "SimSun", "DejaVu Sans", "AR PL UMing CN", "WenQuanYi Micro Hei", serif;
-  font-size: 13px;
-  font-weight: normal;
-}
-#ToolBar1 button, #ToolBar2 > button, #ToolBar3 > button {
-  min-height: 0;
-  min-width: 0;
-  padding: 0 2px;
-}
-/* A button changes its look at once: the theme's fade would redraw it for a fifth of a
-   second after every change, and Stop changes at the start and the end of every load. */
-#ToolBar1 button, #ToolBar2 button, #ToolBar3 button {
-  transition: none;
-}
-#ToolBar1 button label, #ToolBar2 > button label, #ToolBar3 > button label {
-  padding: 0;
-}
-#ToolBar2 combobox entry, #ToolBar3 combobox entry {
-  min-height: 0;
-  padding-top: 0;
-  padding-bottom: 0;
-}
-#ToolBar2 combobox button, #ToolBar3 combobox button {
-  min-height: 0;
-  min-width: 0;
-  padding: 0 3px;
-}
-#CoolBand1 {
-  border-bottom: 1px solid alpha(black, 0.2);
-}
-#CoolBand2, #CoolBand3 {
-  border-top: 1px solid alpha(white, 0.9);
-  border-bottom: 1px solid alpha(black, 0.2);
-}
-#StatusBar1 {
-  font-family: "WenQuanYi Micro Hei", "Noto Sans CJK SC", sans-serif;
-  font-size: 12px;
-}
-#StatusBar1 frame > border {
-  border-color: alpha(black, 0.25);
-}
-)css";
-
 void InstallStyleSheet() {
   static const bool installed = [] {
     auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyleSheet);
+    provider->load_from_resource(keshie::ResourcePath("keshie.css"));
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     return true;
   }();
   (void)installed;
-}
-
-Glib::RefPtr<Gdk::Pixbuf> Picture(const std::string& name) {
-  keshie::RegisterResources();
-  return Gdk::Pixbuf::create_from_resource(std::string(keshie::kResourcePrefix) + name);
 }
 
 // The raised ridge at a band's left end that marks where a band could be taken hold of.
@@ -120,102 +68,118 @@ void DressButton(Gtk::Button& button, Gtk::Image& image) {
   button.set_focus_on_click(false);
 }
 
+// An address or script bar: label, box, button, filling the bar. The box sits in a clip whose
+// own minimum is nothing, so that the width ToolBar2Resize sets on the box never holds the bar
+// (and the window) at its former width.
+void BuildBoxBar(Gtk::Box& bar, Gtk::Label& label, Gtk::Layout& clip, Gtk::ComboBoxText& box,
+                 Gtk::Button& button, Gtk::Image& image) {
+  label.set_use_markup(false);
+  label.set_size_request(-1, kButtonHeight);
+  label.set_valign(Gtk::ALIGN_START);
+  label.set_margin_top(2);
+  box.set_size_request(-1, kBoxHeight);
+  clip.set_valign(Gtk::ALIGN_START);
+  clip.set_margin_top(2);
+  clip.set_size_request(-1, kBoxHeight);
+  clip.put(box, 0, 0);
+  DressButton(button, image);
+  button.set_valign(Gtk::ALIGN_START);
+  button.set_margin_top(2);
+  bar.pack_start(label, Gtk::PACK_SHRINK);
+  bar.pack_start(clip, Gtk::PACK_EXPAND_WIDGET);
+  bar.pack_start(button, Gtk::PACK_SHRINK);
+  bar.set_size_request(-1, kBoxBarHeight);
+}
+
 }  // namespace
 
+// The window from top to bottom: the cool bar with its three bars, the view, the status bar;
+// the options menu beside them. The handlers are wired in WireHandlers.
 void TF_Web::BuildControls() {
   InstallStyleSheet();
+  BuildFrame();
+  BuildImageList();
+  BuildCommandBar();
+  BuildAddressBar();
+  BuildScriptBar();
+  BuildCoolBar();
+  BuildViewArea();
+  BuildStatusBar();
+  Root.pack_start(Panel1, Gtk::PACK_SHRINK);
+  Root.pack_start(ViewArea, Gtk::PACK_EXPAND_WIDGET);
+  Root.pack_start(StatusBar1, Gtk::PACK_SHRINK);
+  add(Root);
+  BuildOptionsMenu();
+  Root.show_all();
+}
+
+void TF_Web::BuildFrame() {
   set_title("Pelorin - 浏览窗口");
   // The place and size the window has whenever it is restored from maximised.
   set_default_size(800, 600);
   move(192, 114);
-  set_icon_list({Picture("icons/keshie-16.png"), Picture("icons/keshie-32.png")});
-
+  set_icon_list({ui::Picture("icons/keshie-16.png"), ui::Picture("icons/keshie-32.png")});
   ui::NameControl(*this, "F_Web");
-  ui::NameControl(Panel1, "Panel1");
-  ui::NameControl(CoolBar1, "CoolBar1");
-  ui::NameControl(ToolBar1, "ToolBar1");
-  ui::NameControl(ToolBar2, "ToolBar2");
-  ui::NameControl(ToolBar3, "ToolBar3");
-  ui::NameControl(BtnBack, "BtnBack");
-  ui::NameControl(BtnFward, "BtnFward");
-  ui::NameControl(BtnStop, "BtnStop");
-  ui::NameControl(BtnRef, "BtnRef");
-  ui::NameControl(BtnMain, "BtnMain");
-  ui::NameControl(ToolButton6, "ToolButton6");
-  ui::NameControl(BtnCfg, "BtnCfg");
-  ui::NameControl(BtnWlc, "BtnWlc");
-  ui::NameControl(Label1, "Label1");
-  ui::NameControl(CbbUrl, "CbbUrl");
-  ui::NameControl(BtnGo, "BtnGo");
-  ui::NameControl(Label3, "Label3");
-  ui::NameControl(CbbJs, "CbbJs");
-  ui::NameControl(BtnExec, "BtnExec");
-  ui::NameControl(IE->Widget(), "IE");
-  ui::NameControl(IE2->Widget(), "IE2");
-  ui::NameControl(StatusBar1, "StatusBar1");
-  ui::NameControl(PopupMenu1, "PopupMenu1");
-  ui::NameControl(N1, "N1");
-  ui::NameControl(N2, "N2");
-  ui::NameControl(N3, "N3");
-  ui::NameControl(N4, "N4");
+  // The access letters stay underlined, not only while Alt is held.
+  set_mnemonics_visible(true);
+  property_mnemonics_visible().signal_changed().connect([this] {
+    if (!get_mnemonics_visible()) set_mnemonics_visible(true);
+  });
+}
 
+void TF_Web::BuildImageList() {
   const char* pictures[] = {"back",    "forward", "stop", "refresh", "home",
                             "options", "about",   "go",   "execute"};
   for (std::size_t i = 0; i < ImageList1.size(); ++i) {
-    ImageList1[i].set(Picture(std::string("pictures/") + pictures[i] + ".png"));
+    ImageList1[i].set(ui::Picture(std::string("pictures/") + pictures[i] + ".png"));
   }
+}
 
-  // The command bar.
-  std::size_t picture = 0;
-  for (Gtk::Button* button : {&BtnBack, &BtnFward, &BtnStop, &BtnRef, &BtnMain}) {
-    DressButton(*button, ImageList1[picture++]);
-    ToolBar1.pack_start(*button, Gtk::PACK_SHRINK);
-  }
+// Its buttons run on in a further row where the window is too narrow for them all.
+void TF_Web::BuildCommandBar() {
+  ui::NameControls({{&ToolBar1, "ToolBar1"},
+                    {&BtnBack, "BtnBack"},
+                    {&BtnFward, "BtnFward"},
+                    {&BtnStop, "BtnStop"},
+                    {&BtnRef, "BtnRef"},
+                    {&BtnMain, "BtnMain"},
+                    {&ToolButton6, "ToolButton6"},
+                    {&BtnCfg, "BtnCfg"},
+                    {&BtnWlc, "BtnWlc"}});
+  ToolBar1.SetRowHeight(kCommandBarHeight);
   // An 8-pixel gap with a thin line in its middle.
   ToolButton6.set_margin_start(4);
   ToolButton6.set_margin_end(3);
   ToolButton6.set_size_request(1, 18);
   ToolButton6.set_valign(Gtk::ALIGN_CENTER);
-  ToolBar1.pack_start(ToolButton6, Gtk::PACK_SHRINK);
-  for (Gtk::Button* button : {&BtnCfg, &BtnWlc}) {
-    DressButton(*button, ImageList1[picture++]);
-    ToolBar1.pack_start(*button, Gtk::PACK_SHRINK);
-  }
-  ToolBar1.set_size_request(-1, kCommandBarHeight);
-
-  // The address and script rows: label, box, button, filling the bar. The box sits in a clip
-  // whose own minimum is nothing, so that the width ToolBar2Resize sets on the box never holds
-  // the bar (and the window) at its former width.
-  struct BoxRow {
-    Gtk::Box& bar;
-    Gtk::Label& label;
-    Gtk::Layout& clip;
-    Gtk::ComboBoxText& box;
-    Gtk::Button& button;
-    Gtk::Image& image;
+  std::size_t picture = 0;
+  const auto add_buttons = [&](std::initializer_list<Gtk::Button*> buttons) {
+    for (Gtk::Button* button : buttons) {
+      DressButton(*button, ImageList1[picture++]);
+      ToolBar1.add(*button);
+    }
   };
-  for (BoxRow row : {BoxRow{ToolBar2, Label1, CbbUrlClip, CbbUrl, BtnGo, ImageList1[7]},
-                     BoxRow{ToolBar3, Label3, CbbJsClip, CbbJs, BtnExec, ImageList1[8]}}) {
-    row.label.set_use_markup(false);
-    row.label.set_size_request(-1, kButtonHeight);
-    row.label.set_valign(Gtk::ALIGN_START);
-    row.label.set_margin_top(2);
-    row.box.set_size_request(-1, kBoxHeight);
-    row.clip.set_valign(Gtk::ALIGN_START);
-    row.clip.set_margin_top(2);
-    row.clip.set_size_request(-1, kBoxHeight);
-    row.clip.put(row.box, 0, 0);
-    DressButton(row.button, row.image);
-    row.button.set_valign(Gtk::ALIGN_START);
-    row.button.set_margin_top(2);
-    row.bar.pack_start(row.label, Gtk::PACK_SHRINK);
-    row.bar.pack_start(row.clip, Gtk::PACK_EXPAND_WIDGET);
-    row.bar.pack_start(row.button, Gtk::PACK_SHRINK);
-    row.bar.set_size_request(-1, kBoxBarHeight);
-  }
+  add_buttons({&BtnBack, &BtnFward, &BtnStop, &BtnRef, &BtnMain});
+  ToolBar1.add(ToolButton6);
+  add_buttons({&BtnCfg, &BtnWlc});
+}
 
-  // The cool bar: one band per row, each a gripper and its tool bar.
-  Gtk::Box* bars[] = {&ToolBar1, &ToolBar2, &ToolBar3};
+void TF_Web::BuildAddressBar() {
+  ui::NameControls(
+      {{&ToolBar2, "ToolBar2"}, {&Label1, "Label1"}, {&CbbUrl, "CbbUrl"}, {&BtnGo, "BtnGo"}});
+  BuildBoxBar(ToolBar2, Label1, CbbUrlClip, CbbUrl, BtnGo, ImageList1[7]);
+}
+
+void TF_Web::BuildScriptBar() {
+  ui::NameControls(
+      {{&ToolBar3, "ToolBar3"}, {&Label3, "Label3"}, {&CbbJs, "CbbJs"}, {&BtnExec, "BtnExec"}});
+  BuildBoxBar(ToolBar3, Label3, CbbJsClip, CbbJs, BtnExec, ImageList1[8]);
+}
+
+// One band per bar, each a gripper and its bar, in a sunken panel.
+void TF_Web::BuildCoolBar() {
+  ui::NameControls({{&Panel1, "Panel1"}, {&CoolBar1, "CoolBar1"}});
+  Gtk::Widget* bars[] = {&ToolBar1, &ToolBar2, &ToolBar3};
   const char* band_names[] = {"CoolBand1", "CoolBand2", "CoolBand3"};
   for (std::size_t i = 0; i < CoolBand.size(); ++i) {
     Gtk::Box& band = CoolBand[i];
@@ -237,20 +201,29 @@ void TF_Web::BuildControls() {
   CoolBar1.add(CoolBarRows);
   Panel1.set_shadow_type(Gtk::SHADOW_IN);
   Panel1.add(CoolBar1);
+}
 
+void TF_Web::BuildViewArea() {
+  ui::NameControl(ViewArea, "IE");
+  ViewArea.get_accessible()->set_role(Atk::ROLE_PANEL);
+  ViewArea.pack_start(IE->Widget(), Gtk::PACK_EXPAND_WIDGET);
+  // The hidden browser is never placed in the window: an unplaced view still loads pages,
+  // completes documents and runs scripts, and no user can ever see or reach it.
+  ui::NameControl(IE2->Widget(), "IE2");
+}
+
+void TF_Web::BuildStatusBar() {
+  ui::NameControl(StatusBar1, "StatusBar1");
   StatusBar1.AddPanel("FramesPanel", 70, "框架数：?");
   StatusBar1.AddPanel("StatePanel", 105, "状态：就绪");
   StatusBar1.AddPanel("TimePanel", 60, "?秒");
   StatusBar1.AddPanel("IpPanel", 100, "127.0.0.1");
   StatusBar1.AddPanel("LinkPanel", 50, "about:blank");
+}
 
-  Root.pack_start(Panel1, Gtk::PACK_SHRINK);
-  Root.pack_start(IE->Widget(), Gtk::PACK_EXPAND_WIDGET);
-  Root.pack_start(StatusBar1, Gtk::PACK_SHRINK);
-  add(Root);
-  // The hidden browser is never placed in the window: an unplaced view still loads pages,
-  // completes documents and runs scripts, and no user can ever see or reach it.
-
+void TF_Web::BuildOptionsMenu() {
+  ui::NameControls(
+      {{&PopupMenu1, "PopupMenu1"}, {&N1, "N1"}, {&N2, "N2"}, {&N3, "N3"}, {&N4, "N4"}});
   N1.set_active(false);
   N2.set_active(true);
   N4.set_active(true);
@@ -260,14 +233,6 @@ void TF_Web::BuildControls() {
   PopupMenu1.append(N4);
   PopupMenu1.attach_to_widget(*this);
   PopupMenu1.show_all();
-
-  // The access letters stay underlined, not only while Alt is held.
-  set_mnemonics_visible(true);
-  property_mnemonics_visible().signal_changed().connect([this] {
-    if (!get_mnemonics_visible()) set_mnemonics_visible(true);
-  });
-
-  Root.show_all();
 }
 
 void TF_Web::ToolBar2Resize() {

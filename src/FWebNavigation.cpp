@@ -63,7 +63,7 @@ bool TF_Web::CoolBar1ButtonPress(GdkEventButton* event) {
   if (!window || event->window != window->gobj()) return false;
   const int x = static_cast<int>(event->x);
   const int y = static_cast<int>(event->y);
-  for (Gtk::Widget* bar : {&ToolBar1, &ToolBar2, &ToolBar3}) {
+  for (Gtk::Widget* bar : std::initializer_list<Gtk::Widget*>{&ToolBar1, &ToolBar2, &ToolBar3}) {
     if (!bar->get_visible()) continue;
     int left = 0;
     int top = 0;

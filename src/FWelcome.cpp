@@ -1,12 +1,11 @@
 #include "FWelcome.h"
 
 #include "Func.h"
-#include "Resources.h"
 #include "ui/Controls.h"
 #include "ui/MessageBox.h"
+#include "ui/Pictures.h"
 
 #include <gdkmm/cursor.h>
-#include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
 #include <gtkmm/viewport.h>
 #include <pangomm/attrlist.h>
@@ -94,10 +93,8 @@ TF_Welcome::~TF_Welcome() {
 }
 
 void TF_Welcome::BuildControls() {
-  keshie::RegisterResources();
   set_title("关于..");
-  set_icon(Gdk::Pixbuf::create_from_resource(std::string(keshie::kResourcePrefix) +
-                                             "icons/about-16.png"));
+  set_icon(ui::Picture("icons/about-16.png"));
   // A dialog: the desktop gives it a close button, neither minimise nor maximise.
   set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
   set_keep_above(true);

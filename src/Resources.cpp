@@ -14,4 +14,9 @@ void RegisterResources() {
   (void)registered;
 }
 
+std::string ResourcePath(std::string_view name) {
+  RegisterResources();
+  return std::string(kResourcePrefix).append(name);
+}
+
 }  // namespace keshie

@@ -1,5 +1,9 @@
-// The files embedded in the program (the browser layer's error script, pictures, icons).
+// The files embedded in the program (the browser layer's error script, the style sheet,
+// pictures, icons).
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace keshie {
 
@@ -8,5 +12,9 @@ void RegisterResources();
 
 // Prefix of every embedded file's resource path.
 inline constexpr const char* kResourcePrefix = "/org/example/KeshIE/";
+
+// The resource path of the embedded file `name` ("keshie.css", "icons/keshie-16.png"), the
+// files registered.
+std::string ResourcePath(std::string_view name);
 
 }  // namespace keshie

@@ -12,4 +12,8 @@ void NameControl(Gtk::Widget& control, const char* name) {
   }
 }
 
+void NameControls(std::initializer_list<std::pair<Gtk::Widget*, const char*>> controls) {
+  for (auto [control, name] : controls) NameControl(*control, name);
+}
+
 }  // namespace ui

@@ -3,6 +3,7 @@
 // history, against pages of a local server.
 #include "FWeb.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "support/Accessible.h"
 #include "support/FWebAccess.h"
 #include "support/Input.h"
 #include "support/MessageBoxes.h"
@@ -205,6 +206,15 @@ TEST_F(FWebNavigationEngine, PageCannotCloseTheWindow) {
   EXPECT_TRUE(window_->get_visible());
   EXPECT_EQ(window_->IE->Widget().get_toplevel(), window_.get());
   EXPECT_TRUE(window_->IE->Widget().get_mapped());
+}
+
+// The engine's own accessible for its view tells assistive tools neither where the view is nor
+// that it shows; the view area, which stands for it as "IE", tells both.
+TEST_F(FWebNavigationEngine, AssistiveToolsSeeTheViewAsItIs) {
+  Gtk::Widget& view = window_->IE->Widget();
+  ASSERT_TRUE(test::WaitFor([&] { return view.get_mapped() && view.get_allocated_height() > 1; }));
+  test::DrainEvents();
+  EXPECT_EQ(test::ViewOf(*window_, "IE"), test::ExpectedView(view));
 }
 
 TEST_F(FWebNavigationEngine, BackAndForwardFollowTheEnginesHistory) {

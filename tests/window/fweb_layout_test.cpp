@@ -1,6 +1,9 @@
 // The main window's layout with real widgets: bars, boxes that stretch with their bars, the
-// status panels, access keys and the options menu, driven by real pointer and keys (xdotool).
+// command bar's rows in a narrow window, the status panels, access keys, the options menu and
+// what assistive tools are told, driven by real pointer and keys (xdotool).
 #include "FWeb.h"
+#include "FWelcome.h"
+#include "support/Accessible.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -207,6 +211,96 @@ TEST_F(FWebLayout, LongPanelTextsKeepThePanelsAndTheWindow) {
   }
   EXPECT_EQ(w.get_width(), 792);
   EXPECT_EQ(Place(w.StatusBar1, w), (Box{0, 547, 792, 19}));
+}
+
+// Narrower than the command bar's buttons in one row: they run on in a further row, each one
+// whole, shown and working; the cool bar grows by the rows, the view takes the rest, and the
+// boxes keep their rule.
+TEST_F(FWebLayout, NarrowWindowWrapsTheCommandBar) {
+  TF_Web& w = *window_;
+  int minimum = 0;
+  int natural = 0;
+  w.get_preferred_width(minimum, natural);
+  // The status bar's fixed panels hold it now, no longer the command bar's row.
+  EXPECT_LE(minimum, 400);
+  Resize(400, 566);
+
+  Gtk::Button* const buttons[] = {&w.BtnBack, &w.BtnFward, &w.BtnStop, &w.BtnRef,
+                                  &w.BtnMain, &w.BtnCfg,   &w.BtnWlc};
+  const Box panel = Place(w.Panel1, w);
+  std::set<int> rows;
+  for (Gtk::Button* button : buttons) {
+    const Box box = Place(*button, w);
+    EXPECT_TRUE(button->get_mapped()) << button->get_name();
+    EXPECT_EQ(box.width, 81) << button->get_name();
+    EXPECT_EQ(box.height, 22) << button->get_name();
+    EXPECT_GE(box.x, 0) << button->get_name();
+    EXPECT_LE(box.x + box.width, 400) << button->get_name();
+    EXPECT_GE(box.y, panel.y) << button->get_name();
+    EXPECT_LE(box.y + box.height, panel.y + panel.height) << button->get_name();
+    rows.insert(box.y);
+  }
+  EXPECT_GE(rows.size(), 2u);
+  const int grown = 24 * static_cast<int>(rows.size() - 1);
+  EXPECT_EQ(Place(w.ToolBar1, w.CoolBar1).height, 24 + grown);
+  EXPECT_EQ(panel, (Box{0, 0, 400, 84 + grown}));
+  EXPECT_EQ(Place(w.IE->Widget(), w), (Box{0, 84 + grown, 400, 566 - 84 - grown - 19}));
+  EXPECT_EQ(Place(w.StatusBar1, w), (Box{0, 547, 400, 19}));
+
+  const std::tuple<Gtk::Box*, Gtk::Widget*, Gtk::Widget*, Gtk::Widget*> box_rows[] = {
+      {&w.ToolBar2, &w.Label1, &w.CbbUrl, &w.BtnGo},
+      {&w.ToolBar3, &w.Label3, &w.CbbJs, &w.BtnExec}};
+  for (auto [bar, label, box, button] : box_rows) {
+    const int rest =
+        bar->get_allocated_width() - label->get_allocated_width() - button->get_allocated_width();
+    EXPECT_EQ(bar->get_allocated_width(), 400 - 19) << bar->get_name();
+    EXPECT_TRUE(test::WaitFor([&] { return box->get_allocated_width() == rest; }))
+        << box->get_name() << " " << box->get_allocated_width() << " for " << rest;
+    EXPECT_EQ(Place(*button, *bar).x + button->get_allocated_width(), bar->get_allocated_width());
+  }
+
+  // A real click on each button reaches its handler.
+  const std::pair<Gtk::Button*, const char*> commands[] = {{&w.BtnBack, "GoBack"},
+                                                           {&w.BtnFward, "GoForward"},
+                                                           {&w.BtnStop, "Stop"},
+                                                           {&w.BtnRef, "Refresh"},
+                                                           {&w.BtnMain, "GoHome"}};
+  for (auto [button, call] : commands) {
+    button->set_sensitive(true);
+    factory_.Visible().calls.clear();
+    PointAt(*button);
+    Xdotool("click 1");
+    EXPECT_EQ(CallsUpTo(call), std::vector<std::string>{call}) << button->get_name();
+  }
+  PointAt(w.BtnCfg);
+  Xdotool("click 1");
+  EXPECT_TRUE(test::WaitFor([&] { return w.PopupMenu1.get_mapped(); }));
+  w.PopupMenu1.popdown();
+  ASSERT_TRUE(test::WaitFor([&] { return !w.PopupMenu1.get_mapped(); }));
+  PointAt(w.BtnWlc);
+  Xdotool("click 1");
+  EXPECT_TRUE(test::WaitFor([] { return F_Welcome && F_Welcome->get_mapped(); }));
+  F_Welcome.reset();
+}
+
+// Assistive tools are told where the view area is and whether it shows, as they are told of a
+// button: the view's place, not the window's, and nothing shown while the window is hidden.
+TEST_F(FWebLayout, AssistiveToolsSeeTheViewAsItIs) {
+  TF_Web& w = *window_;
+  const std::pair<const char*, Gtk::Widget*> controls[] = {{"IE", &w.IE->Widget()},
+                                                           {"BtnBack", &w.BtnBack}};
+  for (int width : {792, 400}) {
+    Resize(width, 566);
+    for (auto [id, widget] : controls) {
+      ASSERT_TRUE(widget->get_mapped()) << id;
+      EXPECT_EQ(test::ViewOf(w, id), test::ExpectedView(*widget)) << id << " at " << width;
+    }
+  }
+  w.hide();
+  ASSERT_TRUE(test::WaitFor([&] { return !w.get_mapped(); }));
+  for (auto [id, widget] : controls) {
+    EXPECT_FALSE(test::ViewOf(w, id).showing) << id;
+  }
 }
 
 // A bar that changes size on its own takes its box with it and leaves the other row as it was.

@@ -1,0 +1,11 @@
+#include "ui/Pictures.h"
+
+#include "Resources.h"
+
+namespace ui {
+
+Glib::RefPtr<Gdk::Pixbuf> Picture(std::string_view name) {
+  return Gdk::Pixbuf::create_from_resource(keshie::ResourcePath(name));
+}
+
+}  // namespace ui
