@@ -6,7 +6,7 @@
 #include "Settings.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "ui/Application.h"
-#include "ui/ScriptErrorPrompt.h"
+#include "ui/BrowserPrompts.h"
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
@@ -22,7 +22,7 @@ int main() {
   ui::InstallDefaultErrorHandler();
 
   const Settings settings;
-  browser::WebKitBrowserFactory factory(settings.home_page, ui::ShowScriptErrorPrompt);
+  browser::WebKitBrowserFactory factory(settings.home_page, ui::BrowserPrompts());
   auto main_window = std::make_unique<TF_Web>(settings, factory);
   F_Web = main_window.get();
   // Said once on the debug channel, for scripts that wait for a started browser.

@@ -110,6 +110,33 @@ struct ScriptError {
 // control knows no windows of the program's: whoever makes it hands it the way to ask.
 using ScriptErrorPrompt = std::function<void(Gtk::Window* owner, const ScriptError& error)>;
 
+// A dialog that a page asks for.
+struct PageDialog {
+  enum class Kind { Alert, Confirm, Prompt, LeavePage };
+  Kind kind = Kind::Alert;
+  std::string message;       // the page's text, to be shown as plain text
+  std::string default_text;  // what a prompt's entry starts with
+  // From the second dialog of a document on: the user may stop the document's dialogs.
+  bool offer_block = false;
+};
+struct PageDialogAnswer {
+  bool accepted = false;  // OK rather than Cancel
+  std::string text;       // a prompt's entry, when accepted
+  bool block_further = false;
+};
+// Shows a page's dialog, owned by the window the control is in, without holding up that
+// window: only the page waits. `answer` is called once, when the user answers. Gives the way
+// to close the dialog unanswered, for when the page moves on first.
+using PageDialogPrompt =
+    std::function<std::function<void()>(Gtk::Window* owner, const PageDialog& dialog,
+                                        std::function<void(const PageDialogAnswer&)> answer)>;
+
+// How a control asks the user, handed to it by whoever makes it.
+struct Prompts {
+  ScriptErrorPrompt script_error;
+  PageDialogPrompt page_dialog;
+};
+
 // The browser control: one view, its operations, properties and events. All calls and events
 // run on the main thread; an event's handlers run to their end before the next event comes.
 class Browser {
@@ -145,6 +172,10 @@ class Browser {
   // While true the control shows no dialogs of its own, script-error prompts among them.
   virtual bool Silent() const = 0;
   virtual void SetSilent(bool silent) = 0;
+  // Whether the page's own dialogs reach the user (the default), whatever Silent says. A
+  // control that shows none answers them at once: alert returns, confirm gives false, prompt
+  // null, and the page may be left.
+  virtual void SetPageDialogsShown(bool shown) = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.

@@ -8,7 +8,7 @@
 #include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
-#include "ui/ScriptErrorPrompt.h"
+#include "ui/BrowserPrompts.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
@@ -66,7 +66,7 @@ class EngineTest : public testing::Test {
   }
 
   test::TestServer server;
-  browser::WebKitBrowserFactory factory{"about:blank", ui::ShowScriptErrorPrompt};
+  browser::WebKitBrowserFactory factory{"about:blank", ui::BrowserPrompts()};
   HostedBrowser hosted{factory.Create(nullptr)};
   test::EventRecorder recorder{*hosted.browser, server.Url("")};
 };

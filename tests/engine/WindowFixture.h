@@ -11,7 +11,7 @@
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/HistoryComboBox.h"
-#include "ui/ScriptErrorPrompt.h"
+#include "ui/BrowserPrompts.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -101,7 +101,7 @@ class WindowTest : public testing::Test {
   }
 
   test::TestServer server;
-  browser::WebKitBrowserFactory factory{"about:blank", ui::ShowScriptErrorPrompt};
+  browser::WebKitBrowserFactory factory{"about:blank", ui::BrowserPrompts()};
   std::unique_ptr<TF_Web> window;
 };
 

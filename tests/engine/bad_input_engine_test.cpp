@@ -26,14 +26,6 @@ int VisibleToplevels() {
   return count;
 }
 
-// The widgets that the engine puts inside the view (a script dialog is one).
-int ViewChildren(Gtk::Widget& view) {
-  int count = 0;
-  gtk_container_forall(
-      GTK_CONTAINER(view.gobj()), [](GtkWidget*, gpointer n) { ++*static_cast<int*>(n); }, &count);
-  return count;
-}
-
 struct BadInput {
   const char* name;
   const char* must;  // what the program must do
@@ -230,27 +222,24 @@ const std::vector<BadInput>& Cases() {
          EXPECT_EQ(t.Window().get_title(), "after");
          ExpectNoBoxes();
        }},
-      {"AlertNotSilent",
-       "the alert shows inside the view; the window stays responsive and the page it holds up"
-       " opens once the alert's page is stopped",
+      {"DialogLeftOpen",
+       "a page's alert waits in a box of the program's own, not inside the view; the window "
+       "goes on, and the next page opens at once, without asking to stop the page",
        {},
        [](WindowTest& t) {
          t.Window().N4.set_active(false);
-         ASSERT_FALSE(t.Window().IE->Silent());
+         test::AnswerPageDialogs(
+             [](const browser::PageDialog&) -> std::optional<browser::PageDialogAnswer> {
+               return std::nullopt;
+             });
          t.server.Page("/alert", Html("提示", "<script>setTimeout(() => alert('x'), 0);</script>"));
-         Gtk::Widget& view = t.Window().IE->Widget();
-         const int children = ViewChildren(view);
          ASSERT_TRUE(t.GoAndWait("/alert"));
-         EXPECT_TRUE(test::WaitFor([&] { return ViewChildren(view) > children; }))
-             << "no dialog inside the view";
-         // The page waits for its alert and cannot take the next page: the program offers to
-         // stop it, and then opens the page that was asked for.
-         test::AnswerQuestions(true);
+         ASSERT_TRUE(test::WaitFor([] { return !test::PageDialogs().empty(); }));
+         EXPECT_EQ(test::PageDialogs()[0].message, "x");
          t.Go(t.server.Url("/normal"));
-         ASSERT_TRUE(test::WaitFor([] { return !test::MessageBoxes().empty(); }));
-         EXPECT_TRUE(test::MessageBoxes()[0].question);
          EXPECT_TRUE(test::WaitFor([&] { return t.DocUrl() == t.server.Url("/normal"); }));
          EXPECT_EQ(t.Window().CbbUrl.get_entry_text(), t.server.Url("/normal"));
+         ExpectNoBoxes();
          test::ClearMessageBoxes();
        }},
       {"ThousandWindowsBlocked",

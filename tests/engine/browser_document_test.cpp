@@ -255,12 +255,66 @@ TEST_F(PageScriptErrors, TurnedOnShowForTheDocumentShown) {
   EXPECT_NE(text.find("latermissing"), std::string::npos) << text;
 }
 
-TEST_F(PageScriptErrors, SilentDialogsReturnAtOnce) {
+// A page's dialogs reach the user whatever Silent says, with the page's text and a prompt's
+// starting text, and the page gets the user's answers.
+TEST_F(PageScriptErrors, PageDialogsReachTheUserWhateverSilentSays) {
+  server.Page("/dialogs",
+              "<title>D</title><script>alert('a<b>'); document.title = confirm('c') + ' ' + "
+              "prompt('p', 'start');</script>");
+  for (const bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "silent" : "not silent");
+    Browser().SetSilent(silent);
+    test::ClearMessageBoxes();
+    test::AnswerPageDialogs([](const browser::PageDialog& dialog) {
+      return browser::PageDialogAnswer{true, dialog.default_text + " typed", false};
+    });
+    LoadAndWait("/dialogs");
+    EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "true start typed");
+    const auto& dialogs = test::PageDialogs();
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(dialogs[0].kind, browser::PageDialog::Kind::Alert);
+    EXPECT_EQ(dialogs[0].message, "a<b>");
+    EXPECT_FALSE(dialogs[0].offer_block);
+    EXPECT_EQ(dialogs[1].kind, browser::PageDialog::Kind::Confirm);
+    EXPECT_EQ(dialogs[1].message, "c");
+    EXPECT_TRUE(dialogs[1].offer_block);
+    EXPECT_EQ(dialogs[2].kind, browser::PageDialog::Kind::Prompt);
+    EXPECT_EQ(dialogs[2].default_text, "start");
+  }
+  // Dismissed, they answer as cancelled.
+  test::ClearMessageBoxes();
+  LoadAndWait("/dialogs");
+  EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "false null");
+}
+
+// Once the user stops a document's dialogs, the rest answer at once: a loop of a thousand
+// alerts ends after the one tick. The next document's dialogs show again.
+TEST_F(PageScriptErrors, StoppedDialogsEndADialogLoop) {
+  server.Page("/loop",
+              "<title>L</title><script>for (let i = 0; i < 1000; ++i) alert(i); "
+              "document.title = 'ended';</script>");
+  test::AnswerPageDialogs([](const browser::PageDialog& dialog) {
+    return browser::PageDialogAnswer{true, "", dialog.offer_block};
+  });
+  LoadAndWait("/loop");
+  EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "ended");
+  EXPECT_EQ(test::PageDialogs().size(), 2u);
+  LoadAndWait("/loop");
+  EXPECT_EQ(test::PageDialogs().size(), 4u);
+}
+
+// A browser that shows no dialogs (the hidden one) answers them at once.
+TEST_F(PageScriptErrors, ABrowserWithoutDialogsAnswersThemAtOnce) {
   server.Page("/dialogs",
               "<title>D</title><script>alert('a'); document.title = confirm('c') + ' ' + "
               "prompt('p');</script>");
+  Browser().SetPageDialogsShown(false);
+  test::AnswerPageDialogs([](const browser::PageDialog&) {
+    return browser::PageDialogAnswer{true, "typed", false};
+  });
   LoadAndWait("/dialogs");
   EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "false null");
+  EXPECT_TRUE(test::PageDialogs().empty());
 }
 
 }  // namespace

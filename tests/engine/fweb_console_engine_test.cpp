@@ -8,7 +8,7 @@
 #include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
-#include "ui/ScriptErrorPrompt.h"
+#include "ui/BrowserPrompts.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -31,7 +31,7 @@ class FWebConsoleEngine : public testing::Test {
     settings.primary_service = server_.Url("");
     settings.fallback_service = server_.Url("");
     factory_ =
-        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::ShowScriptErrorPrompt);
+        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     TF_WebTestAccess::OpenUrl(*window_, server_.Url("/page"));

@@ -10,7 +10,7 @@
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/HistoryComboBox.h"
-#include "ui/ScriptErrorPrompt.h"
+#include "ui/BrowserPrompts.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
@@ -61,7 +61,7 @@ class FWebNavigationEngine : public testing::Test {
     settings_.fallback_service = server_.Url("");
     settings_.home_page = server_.Url("/");
     factory_ = std::make_unique<browser::WebKitBrowserFactory>(settings_.home_page,
-                                                               ui::ShowScriptErrorPrompt);
+                                                               ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings_, *factory_);
     window_->show();
     ASSERT_TRUE(Finished()) << "the start page did not load";

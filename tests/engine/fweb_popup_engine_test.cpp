@@ -8,7 +8,7 @@
 #include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
-#include "ui/ScriptErrorPrompt.h"
+#include "ui/BrowserPrompts.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -44,7 +44,7 @@ class FWebPopupsEngine : public testing::Test {
     settings.primary_service = closed_.Url("");
     settings.fallback_service = settings.primary_service;
     factory_ =
-        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::ShowScriptErrorPrompt);
+        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(*window_) == 0; }, 20s));

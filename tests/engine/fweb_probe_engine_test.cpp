@@ -8,7 +8,7 @@
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
-#include "ui/ScriptErrorPrompt.h"
+#include "ui/BrowserPrompts.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ class FWebProbeEngine : public testing::Test {
 
   void Start(Settings settings) {
     factory_ =
-        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::ShowScriptErrorPrompt);
+        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
   }

@@ -1,6 +1,8 @@
-// Message boxes as the display tests see them: recorded, never shown.
+// Message boxes and the boxes of page dialogs as the display tests see them: recorded, never
+// shown.
 #pragma once
 
+#include "ui/BrowserPrompts.h"
 #include "ui/MessageBox.h"
 
 #include <vector>
@@ -15,5 +17,11 @@ void ClearMessageBoxes();
 // How recorded yes/no questions are answered from now on (no, unless a test says otherwise);
 // ClearMessageBoxes sets it back to no.
 void AnswerQuestions(bool yes);
+
+// The page dialogs asked for since the last ClearMessageBoxes, oldest first.
+const std::vector<browser::PageDialog>& PageDialogs();
+// How they are answered from now on: at once and dismissed, unless a test says otherwise (an
+// answerer that gives none leaves the dialog open); ClearMessageBoxes sets that back.
+void AnswerPageDialogs(ui::PageDialogAnswerer answerer);
 
 }  // namespace test

@@ -40,6 +40,28 @@ ScriptError SplitEngineMessage(const std::string& text) {
   return {text, "", 0};
 }
 
+// Answers a dialog as a page that shows none would have it: alert returns, confirm gives false,
+// prompt null, and the page may be left.
+void AnswerAtOnce(WebKitScriptDialog* dialog) {
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+  }
+}
+
+PageDialog::Kind KindOf(WebKitScriptDialog* dialog) {
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      return PageDialog::Kind::Alert;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      return PageDialog::Kind::Confirm;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      return PageDialog::Kind::Prompt;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      return PageDialog::Kind::LeavePage;
+  }
+  return PageDialog::Kind::Alert;
+}
+
 struct ScriptCall {
   std::shared_ptr<ViewLink> link;
   ScriptDone done;
@@ -48,6 +70,43 @@ struct ScriptCall {
 constexpr const char* kViewGone = "浏览器已关闭，脚本未能运行完毕。";
 
 }  // namespace
+
+// A page's dialog while its box is open. The page waits until it is closed, once. An answer
+// given while the engine is still asking is only written down: the engine completes the
+// dialog itself when it is done asking, and must not see it closed before.
+struct WebKitBrowser::OpenDialog {
+  explicit OpenDialog(WebKitScriptDialog* held) : dialog(webkit_script_dialog_ref(held)) {}
+  ~OpenDialog() { Close(nullptr); }
+  OpenDialog(const OpenDialog&) = delete;
+  OpenDialog& operator=(const OpenDialog&) = delete;
+
+  // Closes it with the user's answer, or unanswered.
+  void Close(const PageDialogAnswer* answer) {
+    if (!dialog) return;
+    WebKitScriptDialog* closing = std::exchange(dialog, nullptr);
+    if (!answer) {
+      AnswerAtOnce(closing);
+    } else {
+      switch (webkit_script_dialog_get_dialog_type(closing)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+          webkit_script_dialog_confirm_set_confirmed(closing, answer->accepted);
+          break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+          if (answer->accepted) webkit_script_dialog_prompt_set_text(closing, answer->text.c_str());
+          break;
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+          break;
+      }
+    }
+    if (!asking) webkit_script_dialog_close(closing);
+    webkit_script_dialog_unref(closing);
+  }
+
+  WebKitScriptDialog* dialog;
+  bool asking = true;  // the engine's script-dialog signal has not returned yet
+  std::function<void()> close_box;
+};
 
 WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* related)
     : layer_(std::move(layer)),
@@ -97,6 +156,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
 
 WebKitBrowser::~WebKitBrowser() {
   link_->browser = nullptr;
+  DismissPageDialogs();
   ping_timeout_.disconnect();
   WebKitWebView* view = view_.get();
   g_signal_handlers_disconnect_by_data(view, this);
@@ -113,12 +173,14 @@ Gtk::Widget& WebKitBrowser::Widget() {
 
 void WebKitBrowser::GoBack() {
   if (!webkit_web_view_can_go_back(view_.get())) throw Error("历史记录中没有上一页。");
+  DismissPageDialogs();
   loads_.AskDropped();
   webkit_web_view_go_back(view_.get());
 }
 
 void WebKitBrowser::GoForward() {
   if (!webkit_web_view_can_go_forward(view_.get())) throw Error("历史记录中没有下一页。");
+  DismissPageDialogs();
   loads_.AskDropped();
   webkit_web_view_go_forward(view_.get());
 }
@@ -139,11 +201,13 @@ void WebKitBrowser::Navigate(const std::string& url) {
 }
 
 void WebKitBrowser::Refresh() {
+  DismissPageDialogs();
   loads_.AskDropped();
   webkit_web_view_reload(view_.get());
 }
 
 void WebKitBrowser::Stop() {
+  DismissPageDialogs();
   webkit_web_view_stop_loading(view_.get());
   // The engine checks whether the page still answers on some calls, but not on this one: a
   // page that is busy in a script would never end its load, so it is asked here.
@@ -207,12 +271,14 @@ void WebKitBrowser::LoadHtml(const std::string& html, const std::string& url) {
   // The page stands in for the one at `url`: the address box and a refresh keep to that page.
   // The engine shows it as it shows its own error pages (as about:blank), so the document is
   // read the same way: with the address it stands for.
+  DismissPageDialogs();
   loads_.StandInAsked(url);
   webkit_web_view_load_alternate_html(view_.get(), html.c_str(),
                                       url.empty() ? "about:blank" : url.c_str(), nullptr);
 }
 
 void WebKitBrowser::TerminatePage() {
+  DismissPageDialogs();
   webkit_web_view_terminate_web_process(view_.get());
 }
 
@@ -223,6 +289,7 @@ DocumentPtr WebKitBrowser::Document() {
 }
 
 void WebKitBrowser::Load(const std::string& url) {
+  DismissPageDialogs();
   loads_.Asked(url);
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
@@ -292,6 +359,9 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         browser->queue_.Post([browser] { browser->Raise(browser->loads_.Started()); });
         break;
       case WEBKIT_LOAD_COMMITTED: {
+        // A new document: its dialogs are counted, and may be stopped, anew.
+        browser->dialogs_of_document_ = 0;
+        browser->dialogs_blocked_ = false;
         const char* uri = webkit_web_view_get_uri(view);
         browser->queue_.Post(
             [browser, uri = std::string(uri ? uri : "")] { browser->loads_.Committed(uri); });
@@ -343,13 +413,11 @@ GtkWidget* WebKitBrowser::ViewCreate(WebKitWebView*, WebKitNavigationAction* act
 
 gboolean WebKitBrowser::ViewScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
                                          gpointer self) {
-  if (!static_cast<WebKitBrowser*>(self)->silent_) return FALSE;  // the engine's own dialog
-  // Answered at once: alert returns, confirm gives false, prompt null; leaving a page is
-  // never held up.
-  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-    webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-  }
-  return TRUE;
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  bool shown = false;
+  Guarded([&] { shown = browser->ShowPageDialog(dialog); });
+  if (!shown) AnswerAtOnce(dialog);
+  return TRUE;  // never the engine's own dialog, drawn inside the view
 }
 
 void WebKitBrowser::ViewMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
@@ -508,12 +576,58 @@ GtkWidget* WebKitBrowser::NewWindowRequested(const std::string& url) {
   return layer_->popups->Open(view_.get());
 }
 
-void WebKitBrowser::ShowScriptError(const ScriptError& error) {
-  if (!layer_->script_error_prompt) return;
-  Gtk::Window* owner = nullptr;
+bool WebKitBrowser::ShowPageDialog(WebKitScriptDialog* dialog) {
+  if (!page_dialogs_shown_ || dialogs_blocked_ || !layer_->prompts.page_dialog) return false;
+  PageDialog shown;
+  shown.kind = KindOf(dialog);
+  const char* message = webkit_script_dialog_get_message(dialog);
+  shown.message = message ? message : "";
+  if (shown.kind == PageDialog::Kind::Prompt) {
+    const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+    shown.default_text = text ? text : "";
+  }
+  shown.offer_block = ++dialogs_of_document_ >= 2;
+  auto open = std::make_shared<OpenDialog>(dialog);
+  open_dialogs_.push_back(open);
+  const std::weak_ptr<OpenDialog> weak = open;
+  const auto link = link_;
+  try {
+    open->close_box =
+        layer_->prompts.page_dialog(Owner(), shown, [weak, link](const PageDialogAnswer& answer) {
+          const auto answered = weak.lock();
+          if (!answered) return;
+          if (WebKitBrowser* browser = link->browser) {
+            std::erase(browser->open_dialogs_, answered);
+            if (answer.block_further) browser->dialogs_blocked_ = true;
+          }
+          answered->Close(&answer);
+        });
+  } catch (...) {
+    std::erase(open_dialogs_, open);
+    open->Close(nullptr);
+    throw;
+  }
+  open->asking = false;
+  return true;
+}
+
+void WebKitBrowser::DismissPageDialogs() {
+  auto open = std::exchange(open_dialogs_, {});
+  for (const auto& dialog : open) {
+    if (dialog->close_box) dialog->close_box();
+    dialog->Close(nullptr);
+  }
+}
+
+Gtk::Window* WebKitBrowser::Owner() const {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_.get()));
-  if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) owner = Glib::wrap(GTK_WINDOW(top));
-  layer_->script_error_prompt(owner, error);
+  if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) return Glib::wrap(GTK_WINDOW(top));
+  return nullptr;
+}
+
+void WebKitBrowser::ShowScriptError(const ScriptError& error) {
+  if (!layer_->prompts.script_error) return;
+  layer_->prompts.script_error(Owner(), error);
 }
 
 }  // namespace browser::webkit

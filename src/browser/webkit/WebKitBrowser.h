@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace browser::webkit {
 
@@ -36,7 +37,7 @@ struct Layer {
   GObjectRef<WebKitWebContext> context;  // loads the layer's extension into its web processes
   GObjectRef<WebKitSettings> settings;
   std::string error_script;
-  ScriptErrorPrompt script_error_prompt;
+  Prompts prompts;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
 };
 
@@ -59,6 +60,7 @@ class WebKitBrowser final : public Browser {
   DocumentPtr Document() override;
   bool Silent() const override { return silent_; }
   void SetSilent(bool silent) override;
+  void SetPageDialogsShown(bool shown) override { page_dialogs_shown_ = shown; }
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -94,6 +96,12 @@ class WebKitBrowser final : public Browser {
   void ScriptErrorReported(const ScriptErrorReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
   void ShowScriptError(const ScriptError& error);
+  bool ShowPageDialog(WebKitScriptDialog* dialog);
+  // Closes the page's open dialogs unanswered: the user has asked the view for something
+  // else, which the page would hold up while it waits.
+  void DismissPageDialogs();
+  // The window the view is in, or none.
+  Gtk::Window* Owner() const;
   // Asks the page for an answer; one that does not come in time makes it unresponsive.
   void CheckResponsive();
   void PageUnresponsive();
@@ -105,6 +113,12 @@ class WebKitBrowser final : public Browser {
   GObjectRef<GCancellable> cancellable_;  // cancels the script runs still out when we go
   bool silent_ = true;
   UserScript error_script_;  // the error script for every frame, in use while not silent
+
+  struct OpenDialog;
+  std::vector<std::shared_ptr<OpenDialog>> open_dialogs_;
+  bool page_dialogs_shown_ = true;
+  int dialogs_of_document_ = 0;   // dialogs the document shown has asked for
+  bool dialogs_blocked_ = false;  // the user stopped the document's dialogs
 
   DeliveryQueue queue_;
   LoadSequencer loads_;

@@ -49,11 +49,10 @@ std::filesystem::path ExtensionFolder() {
 
 }  // namespace
 
-WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page,
-                                           ScriptErrorPrompt script_error_prompt)
+WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompts)
     : layer_(std::make_shared<webkit::Layer>()) {
   layer_->home_page = std::move(home_page);
-  layer_->script_error_prompt = std::move(script_error_prompt);
+  layer_->prompts = std::move(prompts);
   layer_->error_script = ErrorScript();
   // A web context of the layer's own, whose web processes load the layer's extension.
   const auto extensions = ExtensionFolder();

@@ -15,9 +15,9 @@ struct Layer;
 
 class WebKitBrowserFactory final : public BrowserFactory {
  public:
-  // `home_page`: where GoHome goes. `script_error_prompt`: how a control that is not silent
-  // shows a script error of its page.
-  WebKitBrowserFactory(std::string home_page, ScriptErrorPrompt script_error_prompt);
+  // `home_page`: where GoHome goes. `prompts`: how a control shows a script error of its page
+  // while not silent, and the page's own dialogs.
+  WebKitBrowserFactory(std::string home_page, Prompts prompts);
   ~WebKitBrowserFactory() override;
 
   // A control whose view shares the web process of `related`'s view when one is given (less
