@@ -12,7 +12,7 @@
 #include "support/Wait.h"
 #include "ui/Application.h"
 #include "ui/MessageBox.h"
-#include "ui/ScriptErrorPrompt.h"
+#include "ui/BrowserPrompts.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -346,7 +346,7 @@ struct InProcess {
   test::TestServer server;
   const std::string frameset = FramesetPage(server);
   const std::string big = BigPage(server);
-  browser::WebKitBrowserFactory factory{"about:blank", ui::ShowScriptErrorPrompt};
+  browser::WebKitBrowserFactory factory{"about:blank", ui::BrowserPrompts()};
   Ours ours{factory};
   Bare bare;
   std::optional<Layer> layer;
