@@ -11,8 +11,8 @@
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/Application.h"
-#include "ui/MessageBox.h"
 #include "ui/BrowserPrompts.h"
+#include "ui/MessageBox.h"
 
 #include <fcntl.h>
 #include <poll.h>

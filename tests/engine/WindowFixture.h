@@ -10,8 +10,8 @@
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
-#include "ui/HistoryComboBox.h"
 #include "ui/BrowserPrompts.h"
+#include "ui/HistoryComboBox.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>

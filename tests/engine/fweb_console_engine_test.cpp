@@ -30,8 +30,7 @@ class FWebConsoleEngine : public testing::Test {
     Settings settings;
     settings.primary_service = server_.Url("");
     settings.fallback_service = server_.Url("");
-    factory_ =
-        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
+    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     TF_WebTestAccess::OpenUrl(*window_, server_.Url("/page"));

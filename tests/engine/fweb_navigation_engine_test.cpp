@@ -9,8 +9,8 @@
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
-#include "ui/HistoryComboBox.h"
 #include "ui/BrowserPrompts.h"
+#include "ui/HistoryComboBox.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
@@ -60,8 +60,8 @@ class FWebNavigationEngine : public testing::Test {
     settings_.primary_service = server_.Url("");
     settings_.fallback_service = server_.Url("");
     settings_.home_page = server_.Url("/");
-    factory_ = std::make_unique<browser::WebKitBrowserFactory>(settings_.home_page,
-                                                               ui::BrowserPrompts());
+    factory_ =
+        std::make_unique<browser::WebKitBrowserFactory>(settings_.home_page, ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings_, *factory_);
     window_->show();
     ASSERT_TRUE(Finished()) << "the start page did not load";

@@ -43,8 +43,7 @@ class FWebPopupsEngine : public testing::Test {
     Settings settings;
     settings.primary_service = closed_.Url("");
     settings.fallback_service = settings.primary_service;
-    factory_ =
-        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
+    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(*window_) == 0; }, 20s));

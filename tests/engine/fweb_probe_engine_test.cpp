@@ -89,8 +89,7 @@ class FWebProbeEngine : public testing::Test {
   void TearDown() override { EXPECT_TRUE(test::MessageBoxes().empty()); }
 
   void Start(Settings settings) {
-    factory_ =
-        std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
+    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
   }
