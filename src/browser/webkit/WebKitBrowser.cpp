@@ -498,7 +498,7 @@ void WebKitBrowser::PageMessage(WebKitUserContentManager*, WebKitJavascriptResul
     auto report = reports::DecodeScriptError(webkit_javascript_result_get_js_value(result));
     if (!report) return;
     browser->queue_.Post(
-        [browser, report = std::move(*report)] { browser->ScriptErrorReported(report); });
+        [browser, report = PageReport(std::move(*report))] { browser->Reported(report); });
   });
 }
 
