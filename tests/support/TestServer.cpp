@@ -9,10 +9,34 @@
 
 namespace test {
 
-TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
+namespace {
+
+SoupServer* NewServer(TestServer::Scheme scheme) {
+  if (scheme == TestServer::Scheme::Http) return soup_server_new(nullptr, nullptr);
+  const std::string folder = std::string(KESHIE_TEST_FIXTURES) + "/tls/";
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_files(
+      (folder + "test-server.crt").c_str(), (folder + "test-server.key").c_str(), &error);
+  if (!certificate) {
+    const std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error("test server certificate: " + message);
+  }
+  SoupServer* server = soup_server_new("tls-certificate", certificate, nullptr);
+  g_object_unref(certificate);
+  return server;
+}
+
+}  // namespace
+
+TestServer::TestServer(Scheme scheme) : server_(NewServer(scheme)) {
   soup_server_add_handler(server_, nullptr, &TestServer::Serve, this, nullptr);
   GError* error = nullptr;
-  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+  const auto options = scheme == Scheme::Https
+                           ? static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                                  SOUP_SERVER_LISTEN_HTTPS)
+                           : SOUP_SERVER_LISTEN_IPV4_ONLY;
+  if (!soup_server_listen_local(server_, 0, options, &error)) {
     const std::string message = error->message;
     g_error_free(error);
     g_object_unref(server_);

@@ -1,6 +1,8 @@
 // A web server on 127.0.0.1 for the engine tests: pages by path, handlers, redirects, paths
 // that never answer, and a count of the requests each path received. It answers from the
-// default main context, so it serves while a test waits in test::WaitFor.
+// default main context, so it serves while a test waits in test::WaitFor. Over HTTPS it shows
+// the tests' own self-signed certificate (tests/fixtures/tls), made for "localhost" only: no
+// browser trusts it, and for 127.0.0.1 it names the wrong host as well.
 #pragma once
 
 #include <glib.h>
@@ -34,7 +36,8 @@ using Handler = std::function<Response(const Request&)>;
 
 class TestServer {
  public:
-  TestServer();
+  enum class Scheme { Http, Https };
+  explicit TestServer(Scheme scheme = Scheme::Http);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;

@@ -2,11 +2,13 @@
 
 #include "browser/Guard.h"
 #include "browser/UrlFixup.h"
+#include "browser/webkit/LoadErrors.h"
 #include "browser/webkit/PageReports.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include <random>
 #include <regex>
 #include <utility>
 
@@ -60,6 +62,27 @@ PageDialog::Kind KindOf(WebKitScriptDialog* dialog) {
       return PageDialog::Kind::LeavePage;
   }
   return PageDialog::Kind::Alert;
+}
+
+// What the error page's buttons carry: a page that is not the error page cannot know it.
+std::string NewToken() {
+  std::random_device random;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 8; ++i) {
+    const unsigned bits = random();
+    for (int nibble = 0; nibble < 4; ++nibble) token += kHex[(bits >> (4 * nibble)) & 0xf];
+  }
+  return token;
+}
+
+std::string HostOf(const std::string& url) {
+  GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return {};
+  const char* host = g_uri_get_host(parsed);
+  std::string text = host ? host : "";
+  g_uri_unref(parsed);
+  return text;
 }
 
 struct ScriptCall {
@@ -142,6 +165,8 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
   g_signal_connect(view, "decide-policy", G_CALLBACK(&WebKitBrowser::ViewDecidePolicy), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(&WebKitBrowser::ViewLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&WebKitBrowser::ViewLoadFailed), this);
+  g_signal_connect(view, "load-failed-with-tls-errors",
+                   G_CALLBACK(&WebKitBrowser::ViewLoadFailedWithTlsErrors), this);
   g_signal_connect(view, "create", G_CALLBACK(&WebKitBrowser::ViewCreate), this);
   g_signal_connect(view, "script-dialog", G_CALLBACK(&WebKitBrowser::ViewScriptDialog), this);
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(&WebKitBrowser::ViewMouseTargetChanged),
@@ -334,6 +359,17 @@ gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // The error page's buttons: never a page to load, and no navigation of the control's.
+  if (uri && IsErrorPageAddress(uri)) {
+    webkit_policy_decision_ignore(decision);
+    Guarded([&] {
+      if (auto pressed = ErrorPageActionOf(uri)) {
+        browser->queue_.Post(
+            [browser, pressed = std::move(*pressed)] { browser->ErrorPageActed(pressed); });
+      }
+    });
+    return TRUE;
+  }
   // Held, so that the decision can wait for a step that is queued.
   auto held = GObjectRef<WebKitPolicyDecision>::Share(decision);
   Guarded([&] {
@@ -355,22 +391,40 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
   auto* browser = static_cast<WebKitBrowser*>(self);
   Guarded([&] {
     switch (event) {
-      case WEBKIT_LOAD_STARTED:
+      case WEBKIT_LOAD_STARTED: {
+        const char* uri = webkit_web_view_get_uri(view);
+        browser->started_uri_ = uri ? uri : "";
+        browser->redirects_ = 0;
         browser->queue_.Post([browser] { browser->Raise(browser->loads_.Started()); });
         break;
+      }
       case WEBKIT_LOAD_COMMITTED: {
         // A new document: its dialogs are counted, and may be stopped, anew.
         browser->dialogs_of_document_ = 0;
         browser->dialogs_blocked_ = false;
-        const char* uri = webkit_web_view_get_uri(view);
-        browser->queue_.Post(
-            [browser, uri = std::string(uri ? uri : "")] { browser->loads_.Committed(uri); });
+        const char* given = webkit_web_view_get_uri(view);
+        const std::string uri = given ? given : "";
+        const bool error_page = browser->error_page_loading_ && browser->error_page_ &&
+                                browser->error_page_->url == uri;
+        browser->error_page_loading_ = false;
+        if (!error_page) browser->error_page_.reset();
+        if (auto failure = error_page ? std::nullopt : browser->FailureOfCommitted(uri)) {
+          // Shown as a failed load: the page the engine took is replaced once its load ends.
+          browser->queue_.Post([browser, url = failure->url] { browser->loads_.Failed(url); });
+          browser->failure_at_finish_ = std::move(failure);
+          break;
+        }
+        browser->queue_.Post([browser, uri] { browser->loads_.Committed(uri); });
         break;
       }
       case WEBKIT_LOAD_FINISHED:
         browser->queue_.Post([browser] { browser->Raise(browser->loads_.Finished()); });
+        if (auto failure = std::exchange(browser->failure_at_finish_, std::nullopt)) {
+          browser->ShowErrorPage(std::move(*failure), {});
+        }
         break;
       case WEBKIT_LOAD_REDIRECTED:
+        ++browser->redirects_;
         break;
     }
   });
@@ -379,17 +433,39 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
 gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                        gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
+  const bool shows_page = EngineShowsErrorPage(error);
   Guarded([&] {
-    browser->queue_.Post(
-        [browser, uri = std::string(uri ? uri : ""), shows_page = EngineShowsErrorPage(error)] {
-          if (shows_page) {
-            browser->loads_.Failed(uri);
-          } else {
-            browser->loads_.Stopped();
-          }
-        });
+    const std::string url = uri ? uri : "";
+    auto refused = std::exchange(browser->refused_certificate_, std::nullopt);
+    browser->queue_.Post([browser, url, shows_page] {
+      if (shows_page) {
+        browser->loads_.Failed(url);
+      } else {
+        browser->loads_.Stopped();
+      }
+    });
+    if (!shows_page) return;
+    LoadFailure failure{url, ReasonOf(error, browser->redirects_), error->message, std::nullopt};
+    GObjectRef<GTlsCertificate> certificate;
+    if (failure.reason == FailureReason::Certificate && refused && refused->uri == url) {
+      failure.certificate = FactsOf(refused->certificate.get(), refused->errors);
+      certificate = std::move(refused->certificate);
+    }
+    browser->ShowErrorPage(std::move(failure), std::move(certificate));
   });
-  return FALSE;  // the engine shows its error page
+  return shows_page;  // the layer's error page instead of the engine's
+}
+
+gboolean WebKitBrowser::ViewLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri,
+                                                    GTlsCertificate* certificate,
+                                                    GTlsCertificateFlags errors, gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  Guarded([&] {
+    // The load's failure follows at once, and shows it.
+    browser->refused_certificate_ =
+        RefusedCertificate{uri ? uri : "", GObjectRef<GTlsCertificate>::Share(certificate), errors};
+  });
+  return FALSE;
 }
 
 GtkWidget* WebKitBrowser::ViewCreate(WebKitWebView*, WebKitNavigationAction* action,
@@ -609,6 +685,46 @@ bool WebKitBrowser::ShowPageDialog(WebKitScriptDialog* dialog) {
   }
   open->asking = false;
   return true;
+}
+
+void WebKitBrowser::ShowErrorPage(LoadFailure failure, GObjectRef<GTlsCertificate> certificate) {
+  // A control without a user accepts no bad certificate, so it offers none.
+  const bool offer_continue = certificate && page_dialogs_shown_;
+  const std::string token = NewToken();
+  const std::string html = ErrorPageHtml(failure, token, offer_continue);
+  error_page_ = ShownErrorPage{
+      token, failure.url, offer_continue ? std::move(certificate) : GObjectRef<GTlsCertificate>()};
+  error_page_loading_ = true;
+  webkit_web_view_load_alternate_html(view_.get(), html.c_str(), failure.url.c_str(), nullptr);
+}
+
+void WebKitBrowser::ErrorPageActed(const ErrorPageAction& action) {
+  if (!error_page_ || action.token != error_page_->token) return;  // not the page shown
+  const ShownErrorPage page = *error_page_;
+  if (action.kind == ErrorPageAction::Kind::Continue) {
+    if (!page.certificate) return;
+    // For this host, this certificate, for the run: the web context holds it in memory.
+    webkit_web_context_allow_tls_certificate_for_host(
+        webkit_web_view_get_context(view_.get()), page.certificate.get(), HostOf(page.url).c_str());
+  }
+  Load(page.url);
+}
+
+std::optional<LoadFailure> WebKitBrowser::FailureOfCommitted(const std::string& uri) {
+  if (uri == "about:blank" && BlockedPortOf(started_uri_)) {
+    return LoadFailure{started_uri_, FailureReason::BlockedPort, "", std::nullopt};
+  }
+  if (page_dialogs_shown_) return std::nullopt;
+  // A certificate that the user accepted in another view of the same engine: the engine lets
+  // every view of it through, but a control without a user takes none.
+  GTlsCertificate* certificate = nullptr;
+  GTlsCertificateFlags errors{};
+  if (!webkit_web_view_get_tls_info(view_.get(), &certificate, &errors) || errors == 0) {
+    return std::nullopt;
+  }
+  webkit_web_view_stop_loading(view_.get());
+  LoadFailure failure{uri, FailureReason::Certificate, "", FactsOf(certificate, errors)};
+  return failure;
 }
 
 void WebKitBrowser::DismissPageDialogs() {

@@ -8,6 +8,8 @@
 
 #include "browser/Browser.h"
 #include "browser/DeliveryQueue.h"
+#include "browser/ErrorPage.h"
+#include "browser/LoadFailure.h"
 #include "browser/LoadSequencer.h"
 #include "browser/PageReport.h"
 #include "browser/webkit/GObjectRef.h"
@@ -75,6 +77,9 @@ class WebKitBrowser final : public Browser {
   static void ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean ViewLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                  GError* error, gpointer self);
+  static gboolean ViewLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri,
+                                              GTlsCertificate* certificate,
+                                              GTlsCertificateFlags errors, gpointer self);
   static GtkWidget* ViewCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean ViewScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static void ViewMouseTargetChanged(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers,
@@ -96,6 +101,13 @@ class WebKitBrowser final : public Browser {
   void ScriptErrorReported(const ScriptErrorReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
   void ShowScriptError(const ScriptError& error);
+  // Loads the layer's error page for the failure, standing in for the document that failed.
+  void ShowErrorPage(LoadFailure failure, GObjectRef<GTlsCertificate> certificate);
+  // A button of the error page shown was pressed.
+  void ErrorPageActed(const ErrorPageAction& action);
+  // A load whose page the engine took without an error: one to a blocked port (the engine
+  // shows a blank page), or one with a bad certificate in a control that accepts none.
+  std::optional<LoadFailure> FailureOfCommitted(const std::string& uri);
   bool ShowPageDialog(WebKitScriptDialog* dialog);
   // Closes the page's open dialogs unanswered: the user has asked the view for something
   // else, which the page would hold up while it waits.
@@ -119,6 +131,26 @@ class WebKitBrowser final : public Browser {
   bool page_dialogs_shown_ = true;
   int dialogs_of_document_ = 0;   // dialogs the document shown has asked for
   bool dialogs_blocked_ = false;  // the user stopped the document's dialogs
+
+  // Failed loads. The certificate that the engine refused, from its report until the failure
+  // that follows; what the error page shown acts on; a failure whose page is loaded once the
+  // load that stands for it has ended.
+  struct RefusedCertificate {
+    std::string uri;
+    GObjectRef<GTlsCertificate> certificate;
+    GTlsCertificateFlags errors{};
+  };
+  std::optional<RefusedCertificate> refused_certificate_;
+  struct ShownErrorPage {
+    std::string token;
+    std::string url;
+    GObjectRef<GTlsCertificate> certificate;  // to accept on "continue", for certificates only
+  };
+  std::optional<ShownErrorPage> error_page_;
+  bool error_page_loading_ = false;
+  std::optional<LoadFailure> failure_at_finish_;
+  std::string started_uri_;  // of the top-level load under way
+  int redirects_ = 0;        // of the top-level load under way
 
   DeliveryQueue queue_;
   LoadSequencer loads_;
