@@ -303,6 +303,35 @@ TEST_F(PageScriptErrors, StoppedDialogsEndADialogLoop) {
   EXPECT_EQ(test::PageDialogs().size(), 4u);
 }
 
+// The leave-page question reaches the user: staying keeps the page and asks for nothing, leaving
+// goes on to the address.
+TEST_F(PageScriptErrors, TheLeavePageQuestionDecidesWhetherThePageIsLeft) {
+  server.Page("/stay",
+              "<title>S</title><body><script>onbeforeunload = e => { e.preventDefault(); "
+              "e.returnValue = 'x'; };</script></body>");
+  server.Page("/a", "<title>A</title>");
+  LoadAndWait("/stay");
+  // The engine asks only on a page that the user has used; a script run counts as that.
+  ASSERT_EQ(Exec(Browser(), "document.body.click()"), std::nullopt);
+
+  test::AnswerPageDialogs([](const browser::PageDialog&) {
+    return browser::PageDialogAnswer{false, "", false};
+  });
+  Browser().Navigate(server.Url("/a"));
+  ASSERT_TRUE(test::WaitFor([] { return !test::PageDialogs().empty(); }));
+  EXPECT_EQ(test::PageDialogs()[0].kind, browser::PageDialog::Kind::LeavePage);
+  Flush(Browser());
+  EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "S");
+  EXPECT_EQ(server.Requests("/a"), 0);
+
+  test::AnswerPageDialogs([](const browser::PageDialog&) {
+    return browser::PageDialogAnswer{true, "", false};
+  });
+  LoadAndWait("/a");
+  EXPECT_EQ(test::PageDialogs().size(), 2u);
+  EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "A");
+}
+
 // A browser that shows no dialogs (the hidden one) answers them at once.
 TEST_F(PageScriptErrors, ABrowserWithoutDialogsAnswersThemAtOnce) {
   server.Page("/dialogs",
