@@ -102,6 +102,19 @@ TEST_F(FWebNavigationEngine, TypedAddressAndEnterLoadIt) {
   EXPECT_EQ(ui::RowTexts(window_->CbbUrl), Lines{server_.Url("/a")});
 }
 
+// A failed load completes as any load: the caption is the error page's title, and the address
+// box and the history keep the address that failed.
+TEST_F(FWebNavigationEngine, AFailedLoadCompletesWithTheErrorPage) {
+  test::ClosedPort closed;
+  url_entry().set_text(closed.Url("/x"));
+  window_->StatusBar1.Panel(TF_Web::StatePanel).set_text("");
+  window_->BtnGo.clicked();
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(window_->get_title(), "无法访问此网页");
+  EXPECT_EQ(url_entry().get_text(), closed.Url("/x"));
+  EXPECT_EQ(ui::RowTexts(window_->CbbUrl), Lines{closed.Url("/x")});
+}
+
 // The box shows where the engine ended up; the history keeps what the user asked for.
 TEST_F(FWebNavigationEngine, AddressBoxTakesTheDocumentsAddressAndTheHistoryStays) {
   server_.Redirect("/old", "/new");
