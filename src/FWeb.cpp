@@ -13,9 +13,9 @@ TF_Web* F_Web = nullptr;
 TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : settings_(settings) {
   IE = factory.Create(nullptr);
   IE2 = factory.Create(IE.get());
-  // The hidden browser's pages are the address services' and the pop-ups it relays: nobody
-  // could see their dialogs.
-  IE2->SetPageDialogsShown(false);
+  // The hidden browser's pages are the address services' and the pop-ups it relays: nobody is
+  // there to answer them, and nothing it loads may pass a bad certificate.
+  IE2->SetAttended(false);
   // FormCreate first: the engine loads the blank pages while the controls are built. The
   // browsers' events all come from the main loop, after the handlers are connected below. A
   // failure is shown by the default error handler once the window is made, as the window

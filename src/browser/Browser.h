@@ -172,10 +172,12 @@ class Browser {
   // While true the control shows no dialogs of its own, script-error prompts among them.
   virtual bool Silent() const = 0;
   virtual void SetSilent(bool silent) = 0;
-  // Whether the page's own dialogs reach the user (the default), whatever Silent says. A
-  // control that shows none answers them at once: alert returns, confirm gives false, prompt
-  // null, and the page may be left.
-  virtual void SetPageDialogsShown(bool shown) = 0;
+  // Whether a user is before the control (the default): the page's own dialogs then reach the
+  // user whatever Silent says, and so does the way past a bad certificate. An unattended
+  // control (a hidden one) asks nothing: it answers dialogs at once (alert returns, confirm
+  // gives false, prompt null, the page may be left) and accepts no bad certificate, not even
+  // one that the user accepted in another control.
+  virtual void SetAttended(bool attended) = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.

@@ -337,7 +337,7 @@ TEST_F(PageScriptErrors, ABrowserWithoutDialogsAnswersThemAtOnce) {
   server.Page("/dialogs",
               "<title>D</title><script>alert('a'); document.title = confirm('c') + ' ' + "
               "prompt('p');</script>");
-  Browser().SetPageDialogsShown(false);
+  Browser().SetAttended(false);
   test::AnswerPageDialogs([](const browser::PageDialog&) {
     return browser::PageDialogAnswer{true, "typed", false};
   });

@@ -172,7 +172,7 @@ TEST_F(ErrorPages, ABadCertificateIsAcceptedForThisRunOnlyAndOnlyByTheUser) {
 
   // The hidden browser shares the engine, which would now let it through: it takes none.
   auto hidden = factory.Create(&Browser());
-  hidden->SetPageDialogsShown(false);
+  hidden->SetAttended(false);
   test::EventRecorder hidden_events(*hidden, "");
   OpenAndWait(*hidden, hidden_events, url);
   EXPECT_EQ(hidden_events.Count("DocumentComplete top"), 1) << test::Lines(hidden_events.Events());

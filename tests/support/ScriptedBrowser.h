@@ -164,8 +164,8 @@ class ScriptedBrowser : public browser::Browser {
   browser::DocumentPtr Document() override;
   bool Silent() const override { return silent_; }
   void SetSilent(bool silent) override;
-  void SetPageDialogsShown(bool shown) override { page_dialogs_shown = shown; }
-  bool page_dialogs_shown = true;
+  void SetAttended(bool value) override { attended = value; }
+  bool attended = true;
 
  private:
   friend struct ScriptedAccess;

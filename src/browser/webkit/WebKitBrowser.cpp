@@ -653,7 +653,7 @@ GtkWidget* WebKitBrowser::NewWindowRequested(const std::string& url) {
 }
 
 bool WebKitBrowser::ShowPageDialog(WebKitScriptDialog* dialog) {
-  if (!page_dialogs_shown_ || dialogs_blocked_ || !layer_->prompts.page_dialog) return false;
+  if (!attended_ || dialogs_blocked_ || !layer_->prompts.page_dialog) return false;
   PageDialog shown;
   shown.kind = KindOf(dialog);
   const char* message = webkit_script_dialog_get_message(dialog);
@@ -689,7 +689,7 @@ bool WebKitBrowser::ShowPageDialog(WebKitScriptDialog* dialog) {
 
 void WebKitBrowser::ShowErrorPage(LoadFailure failure, GObjectRef<GTlsCertificate> certificate) {
   // A control without a user accepts no bad certificate, so it offers none.
-  const bool offer_continue = certificate && page_dialogs_shown_;
+  const bool offer_continue = certificate && attended_;
   const std::string token = NewToken();
   const std::string html = ErrorPageHtml(failure, token, offer_continue);
   error_page_ = ShownErrorPage{
@@ -714,7 +714,7 @@ std::optional<LoadFailure> WebKitBrowser::FailureOfCommitted(const std::string& 
   if (uri == "about:blank" && BlockedPortOf(started_uri_)) {
     return LoadFailure{started_uri_, FailureReason::BlockedPort, "", std::nullopt};
   }
-  if (page_dialogs_shown_) return std::nullopt;
+  if (attended_) return std::nullopt;
   // A certificate that the user accepted in another view of the same engine: the engine lets
   // every view of it through, but a control without a user takes none.
   GTlsCertificate* certificate = nullptr;

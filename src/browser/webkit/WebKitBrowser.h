@@ -62,7 +62,7 @@ class WebKitBrowser final : public Browser {
   DocumentPtr Document() override;
   bool Silent() const override { return silent_; }
   void SetSilent(bool silent) override;
-  void SetPageDialogsShown(bool shown) override { page_dialogs_shown_ = shown; }
+  void SetAttended(bool attended) override { attended_ = attended; }
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -128,7 +128,7 @@ class WebKitBrowser final : public Browser {
 
   struct OpenDialog;
   std::vector<std::shared_ptr<OpenDialog>> open_dialogs_;
-  bool page_dialogs_shown_ = true;
+  bool attended_ = true;
   int dialogs_of_document_ = 0;   // dialogs the document shown has asked for
   bool dialogs_blocked_ = false;  // the user stopped the document's dialogs
 
