@@ -140,6 +140,27 @@ TEST_F(Login, ABrowserWithoutBoxesDoesNotAsk) {
   EXPECT_EQ(Body(), kRefused);
 }
 
+// When the page moves on first, the box closes unanswered: a top-level load that the page
+// replaces, and a frame's load when the page leaves.
+TEST_F(Login, TheBoxClosesWhenThePageMovesOnFirst) {
+  server.Page("/start", Html("起", "<p>start</p>"));
+  server.Page("/framed", Html("框", "<iframe src='/locked'></iframe>"));
+  test::AnswerLogins([](const browser::LoginRequest&) { return test::LoginReply::LeaveOpen(); });
+  LoadAndWait("/start");
+  Browser().Navigate(server.Url("/locked"));
+  ASSERT_TRUE(test::WaitFor([] { return test::Logins().size() == 1; }));
+  EXPECT_EQ(Exec(Browser(), "location.href = '/open'"), std::nullopt);
+  ASSERT_TRUE(test::WaitFor([&] { return Title() == "开放"; }));
+  EXPECT_TRUE(test::WaitFor([] { return test::Logins()[0].closed; }));
+
+  Browser().Navigate(server.Url("/framed"));  // its load waits for the frame's login
+  ASSERT_TRUE(test::WaitFor([] { return test::Logins().size() == 2; }));
+  EXPECT_EQ(Exec(Browser(), "location.href = '/start'"), std::nullopt);
+  ASSERT_TRUE(test::WaitFor([&] { return Title() == "起"; }));
+  EXPECT_TRUE(test::WaitFor([] { return test::Logins()[1].closed; }));
+  EXPECT_FALSE(test::AnswerOpenLogin(1, browser::Login{kUser, kPassword}));
+}
+
 // In the main window: the hidden browser's probe meets a login and goes on without asking;
 // the visible browser asks.
 using LoginInTheWindow = WindowTest;

@@ -400,6 +400,9 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         // A new document: its dialogs are counted, and may be stopped, anew.
         browser->dialogs_of_document_ = 0;
         browser->dialogs_blocked_ = false;
+        // The logins still open are for frames of the document that has gone, whose loads have
+        // gone with it; the engine gives up only a top-level load's request by itself.
+        browser->DismissLogins();
         const char* uri = webkit_web_view_get_uri(view);
         browser->queue_.Post(
             [browser, uri = std::string(uri ? uri : "")] { browser->loads_.Committed(uri); });
@@ -719,6 +722,10 @@ void WebKitBrowser::DismissPrompts() {
     if (dialog->close_box) dialog->close_box();
     dialog->Close(nullptr);
   }
+  DismissLogins();
+}
+
+void WebKitBrowser::DismissLogins() {
   auto logins = std::exchange(open_logins_, {});
   for (const auto& login : logins) {
     if (login->close_box) login->close_box();

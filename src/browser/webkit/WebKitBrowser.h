@@ -106,6 +106,7 @@ class WebKitBrowser final : public Browser {
   // something else, which the page would hold up while it waits. The loads that wait for a
   // login are cancelled.
   void DismissPrompts();
+  void DismissLogins();
   // The window the view is in, or none.
   Gtk::Window* Owner() const;
   // Asks the page for an answer; one that does not come in time makes it unresponsive.
