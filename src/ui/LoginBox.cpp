@@ -122,7 +122,9 @@ std::function<void()> ShowLoginBox(
     if (login) login->password.clear();
   });
   box.show_all();
+  // The keyboard goes to the box: what the user types next is the login.
   open->user->grab_focus();
+  box.present();
   return [weak] {
     if (const auto open = weak.lock()) open->End();
   };
