@@ -6,9 +6,14 @@
 #include "EngineFixture.h"
 #include "WindowFixture.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace enginetest {
 namespace {
@@ -18,6 +23,23 @@ constexpr const char* kUser = "张三";
 constexpr const char* kPassword = "秘 密:1";
 const std::string kInside = "<p>inside</p>";
 const std::string kRefused = "<p>refused by the server</p>";
+
+// The files under `base` that hold any of the texts.
+std::vector<std::string> FilesHolding(const std::filesystem::path& base,
+                                      const std::vector<std::string>& texts) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(base, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    std::ifstream file(it->path(), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(file), {}};
+    for (const auto& text : texts) {
+      if (content.find(text) != std::string::npos) found.push_back(it->path().string());
+    }
+  }
+  return found;
+}
 
 class Login : public EngineTest {
  protected:
@@ -39,6 +61,8 @@ class Login : public EngineTest {
 };
 
 // The right login loads the page, silent or not; the request names the server and its realm.
+// The login is held for the run only: the next run asks again, and no run writes it down (the
+// test programs' home is a temporary folder of their own).
 TEST_F(Login, TheRightLoginLoadsThePageWhateverSilentSays) {
   for (const bool silent : {true, false}) {
     SCOPED_TRACE(silent ? "silent" : "not silent");
@@ -64,6 +88,11 @@ TEST_F(Login, TheRightLoginLoadsThePageWhateverSilentSays) {
     EXPECT_FALSE(logins[0].request.retry);
     EXPECT_TRUE(test::MessageBoxes().empty());
   }
+  const std::string pair = std::string(kUser) + ":" + kPassword;
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(pair.data()), pair.size());
+  const std::vector<std::string> secrets{kPassword, encoded};
+  g_free(encoded);
+  EXPECT_EQ(FilesHolding(g_get_home_dir(), secrets), std::vector<std::string>{});
 }
 
 // A cancel shows the server's own answer to a request without a login: its 401 page.
