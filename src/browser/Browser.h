@@ -131,10 +131,32 @@ using PageDialogPrompt =
     std::function<std::function<void()>(Gtk::Window* owner, const PageDialog& dialog,
                                         std::function<void(const PageDialogAnswer&)> answer)>;
 
+// A server that wants to know who the user is before it gives a page (HTTP authentication).
+struct LoginRequest {
+  std::string host;   // the server's host name, as the address gave it
+  unsigned port = 0;  // the server's port
+  std::string realm;  // the server's own words for what is protected, to be shown as plain text
+  // The login last given for it was refused.
+  bool retry = false;
+};
+// What the user typed. Whoever holds one lets it go as soon as it has been handed on.
+struct Login {
+  std::string user;
+  std::string password;
+};
+// Shows a login box for the request, owned by the window the control is in, without holding up
+// that window: only the page waits. `answer` is called once, when the user answers: with the
+// login, or with none when the user cancels. Gives the way to close the box unanswered, for
+// when the page moves on first.
+using LoginPrompt = std::function<std::function<void()>(
+    Gtk::Window* owner, const LoginRequest& request,
+    std::function<void(const std::optional<Login>& login)> answer)>;
+
 // How a control asks the user, handed to it by whoever makes it.
 struct Prompts {
   ScriptErrorPrompt script_error;
   PageDialogPrompt page_dialog;
+  LoginPrompt login;
 };
 
 // The browser control: one view, its operations, properties and events. All calls and events
@@ -172,11 +194,12 @@ class Browser {
   // While true the control shows no dialogs of its own, script-error prompts among them.
   virtual bool Silent() const = 0;
   virtual void SetSilent(bool silent) = 0;
-  // Whether a user is before the control (the default): the page's own dialogs then reach the
-  // user whatever Silent says, and so does the way past a bad certificate. An unattended
-  // control (a hidden one) asks nothing: it answers dialogs at once (alert returns, confirm
-  // gives false, prompt null, the page may be left) and accepts no bad certificate, not even
-  // one that the user accepted in another control.
+  // Whether a user is before the control (the default): the page's own dialogs and the
+  // servers' logins then reach the user whatever Silent says, and so does the way past a bad
+  // certificate. An unattended control (a hidden one) asks nothing: it answers dialogs at once
+  // (alert returns, confirm gives false, prompt null, the page may be left), goes on without a
+  // login, so that the load shows the server's answer without one, and accepts no bad
+  // certificate, not even one that the user accepted in another control.
   virtual void SetAttended(bool attended) = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's

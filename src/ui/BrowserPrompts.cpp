@@ -1,5 +1,6 @@
 #include "ui/BrowserPrompts.h"
 
+#include "ui/LoginBox.h"
 #include "ui/MessageBox.h"
 
 #include <glibmm/main.h>
@@ -109,7 +110,7 @@ void SetPageDialogAnswerer(PageDialogAnswerer answerer) {
 }
 
 browser::Prompts BrowserPrompts() {
-  return {&ShowScriptErrorPrompt, &ShowPageDialog};
+  return {&ShowScriptErrorPrompt, &ShowPageDialog, &ShowLoginBox};
 }
 
 }  // namespace ui

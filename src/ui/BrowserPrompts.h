@@ -1,5 +1,6 @@
 // What the browser controls ask the user through: the detailed script-error prompt, shown
-// while a control is not silent, and the boxes of the pages' own dialogs.
+// while a control is not silent, the boxes of the pages' own dialogs, and the login box
+// (LoginBox.h).
 #pragma once
 
 #include "browser/Browser.h"
@@ -25,7 +26,7 @@ using PageDialogAnswerer =
     std::function<std::optional<browser::PageDialogAnswer>(const browser::PageDialog&)>;
 void SetPageDialogAnswerer(PageDialogAnswerer answerer);
 
-// Both, for a browser factory.
+// All three, for a browser factory.
 browser::Prompts BrowserPrompts();
 
 }  // namespace ui

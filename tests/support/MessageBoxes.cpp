@@ -1,6 +1,10 @@
 #include "support/MessageBoxes.h"
 
+#include "ui/LoginBox.h"
+
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace test {
@@ -30,6 +34,40 @@ ui::PageDialogAnswerer& DialogAnswerer() {
   return answerer;
 }
 
+struct RecordedLogin {
+  AskedLogin asked;
+  std::function<void(const std::optional<browser::Login>&)> answer;
+};
+
+std::vector<std::shared_ptr<RecordedLogin>>& RecordedLogins() {
+  static std::vector<std::shared_ptr<RecordedLogin>> logins;
+  return logins;
+}
+
+std::function<LoginReply(const browser::LoginRequest&)>& LoginAnswerer() {
+  static std::function<LoginReply(const browser::LoginRequest&)> answerer;
+  return answerer;
+}
+
+std::function<void()> AskLogin(Gtk::Window*, const browser::LoginRequest& request,
+                               std::function<void(const std::optional<browser::Login>&)> answer) {
+  auto recorded = std::make_shared<RecordedLogin>(RecordedLogin{{request}, std::move(answer)});
+  RecordedLogins().push_back(recorded);
+  const LoginReply reply = LoginAnswerer() ? LoginAnswerer()(request) : LoginReply::Cancel();
+  if (reply.kind != LoginReply::Kind::LeaveOpen) {
+    recorded->asked.answered = true;
+    const auto answer_now = std::exchange(recorded->answer, nullptr);
+    answer_now(reply.kind == LoginReply::Kind::Give ? std::optional(reply.login) : std::nullopt);
+  }
+  const std::weak_ptr<RecordedLogin> weak = recorded;
+  return [weak] {
+    const auto closing = weak.lock();
+    if (!closing || !closing->answer) return;
+    closing->answer = nullptr;
+    closing->asked.closed = true;
+  };
+}
+
 }  // namespace
 
 void RecordMessageBoxes() {
@@ -39,6 +77,27 @@ void RecordMessageBoxes() {
     Dialogs().push_back(dialog);
     return DialogAnswerer()(dialog);
   });
+  ui::SetLoginAnswerer(&AskLogin);
+}
+
+std::vector<AskedLogin> Logins() {
+  std::vector<AskedLogin> asked;
+  for (const auto& login : RecordedLogins()) asked.push_back(login->asked);
+  return asked;
+}
+
+void AnswerLogins(std::function<LoginReply(const browser::LoginRequest&)> answerer) {
+  LoginAnswerer() = std::move(answerer);
+}
+
+bool AnswerOpenLogin(std::size_t index, const std::optional<browser::Login>& login) {
+  const auto& logins = RecordedLogins();
+  if (index >= logins.size()) throw std::logic_error("no such login");
+  const auto answer = std::exchange(logins[index]->answer, nullptr);
+  if (!answer) return false;
+  logins[index]->asked.answered = true;
+  answer(login);
+  return true;
 }
 
 const std::vector<browser::PageDialog>& PageDialogs() {
@@ -62,6 +121,8 @@ void ClearMessageBoxes() {
   Answer() = false;
   Dialogs().clear();
   DialogAnswerer() = &Dismiss;
+  RecordedLogins().clear();
+  LoginAnswerer() = nullptr;
 }
 
 }  // namespace test

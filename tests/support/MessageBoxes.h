@@ -1,10 +1,14 @@
-// Message boxes and the boxes of page dialogs as the display tests see them: recorded, never
-// shown.
+// Message boxes, the boxes of page dialogs and the login boxes as the display tests see them:
+// recorded, never shown.
 #pragma once
 
 #include "ui/BrowserPrompts.h"
 #include "ui/MessageBox.h"
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace test {
@@ -23,5 +27,32 @@ const std::vector<browser::PageDialog>& PageDialogs();
 // How they are answered from now on: at once and dismissed, unless a test says otherwise (an
 // answerer that gives none leaves the dialog open); ClearMessageBoxes sets that back.
 void AnswerPageDialogs(ui::PageDialogAnswerer answerer);
+
+// A login that a control asked for, and what became of it.
+struct AskedLogin {
+  browser::LoginRequest request;
+  bool answered = false;
+  bool closed = false;  // closed unanswered by the control
+};
+// The logins asked for since the last ClearMessageBoxes, oldest first.
+std::vector<AskedLogin> Logins();
+// How a login is answered: with the login, cancelled, or left open for AnswerOpenLogin.
+struct LoginReply {
+  enum class Kind { Give, Cancel, LeaveOpen };
+  Kind kind = Kind::Cancel;
+  browser::Login login;
+
+  static LoginReply Give(std::string user, std::string password) {
+    return {Kind::Give, {std::move(user), std::move(password)}};
+  }
+  static LoginReply Cancel() { return {}; }
+  static LoginReply LeaveOpen() { return {Kind::LeaveOpen, {}}; }
+};
+// How logins are answered from now on: cancelled at once, unless a test says otherwise;
+// ClearMessageBoxes sets that back.
+void AnswerLogins(std::function<LoginReply(const browser::LoginRequest&)> answerer);
+// Answers the index-th login, left open: with the login, or cancelled with none. False when it
+// has been answered or closed already.
+bool AnswerOpenLogin(std::size_t index, const std::optional<browser::Login>& login);
 
 }  // namespace test

@@ -81,6 +81,32 @@ void TestServer::Redirect(const std::string& path, const std::string& target, un
   });
 }
 
+void TestServer::Protect(const std::string& path, const std::string& realm, const std::string& user,
+                         const std::string& password, std::string body, std::string refused) {
+  const std::string pair = user + ":" + password;
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(pair.data()), pair.size());
+  const std::string expected = std::string("Basic ") + encoded;
+  g_free(encoded);
+  std::string quoted = "Basic realm=\"";
+  for (const char c : realm) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  Handle(path, [expected, challenge = std::move(quoted), body = std::move(body),
+                refused = std::move(refused)](const Request& request) {
+    Response response;
+    if (request.authorization == expected) {
+      response.body = body;
+      return response;
+    }
+    response.status = SOUP_STATUS_UNAUTHORIZED;
+    response.headers.emplace_back("WWW-Authenticate", challenge);
+    response.body = refused;
+    return response;
+  });
+}
+
 void TestServer::Stall(const std::string& path) {
   routes_[path] = Route{nullptr, true};
 }
@@ -130,7 +156,10 @@ void TestServer::Answer(SoupServerMessage* message, const std::string& path) {
 void TestServer::Respond(SoupServerMessage* message, const std::string& path, const Route& route) {
   GUri* uri = soup_server_message_get_uri(message);
   const char* query = g_uri_get_query(uri);
-  const Request request{soup_server_message_get_method(message), path, query ? query : ""};
+  const char* authorization = soup_message_headers_get_one(
+      soup_server_message_get_request_headers(message), "Authorization");
+  const Request request{soup_server_message_get_method(message), path, query ? query : "",
+                        authorization ? authorization : ""};
   const Response response = route.handler(request);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   for (const auto& [name, value] : response.headers) {

@@ -1,8 +1,8 @@
-// A web server on 127.0.0.1 for the engine tests: pages by path, handlers, redirects, paths
-// that never answer, and a count of the requests each path received. It answers from the
-// default main context, so it serves while a test waits in test::WaitFor. Over HTTPS it shows
-// the tests' own self-signed certificate (tests/fixtures/tls), made for "localhost" only: no
-// browser trusts it, and for 127.0.0.1 it names the wrong host as well.
+// A web server on 127.0.0.1 for the engine tests: pages by path, handlers, redirects, pages
+// behind a login, paths that never answer, and a count of the requests each path received. It
+// answers from the default main context, so it serves while a test waits in test::WaitFor. Over
+// HTTPS it shows the tests' own self-signed certificate (tests/fixtures/tls), made for
+// "localhost" only: no browser trusts it, and for 127.0.0.1 it names the wrong host as well.
 #pragma once
 
 #include <glib.h>
@@ -23,6 +23,7 @@ struct Request {
   std::string method;
   std::string path;
   std::string query;
+  std::string authorization;  // the Authorization header, empty without one
 };
 
 struct Response {
@@ -48,6 +49,10 @@ class TestServer {
   void Handle(const std::string& path, Handler handler);
   // A redirect to `target` (a path of this server or a whole URL).
   void Redirect(const std::string& path, const std::string& target, unsigned status = 302);
+  // A page behind HTTP Basic authentication: with the user and password it is `body`; without
+  // them or with others the answer is 401, a challenge for `realm`, with `refused` as its body.
+  void Protect(const std::string& path, const std::string& realm, const std::string& user,
+               const std::string& password, std::string body, std::string refused);
   // Requests to the path are held open and never answered, unless released.
   void Stall(const std::string& path);
   // Answers the requests held at a stalled path with the page, and later ones at once.

@@ -8,6 +8,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <random>
 #include <regex>
 #include <utility>
@@ -131,6 +132,42 @@ struct WebKitBrowser::OpenDialog {
   std::function<void()> close_box;
 };
 
+// A server's login request while the load waits for it. It is answered once: with the user's
+// login, without one (the server's own answer then loads), or cancelled, and the load with it.
+// Nothing of the login stays here once it is handed to the engine.
+struct WebKitBrowser::OpenLogin {
+  explicit OpenLogin(WebKitAuthenticationRequest* asked)
+      : request(GObjectRef<WebKitAuthenticationRequest>::Share(asked)) {}
+  ~OpenLogin() { Cancel(); }
+  OpenLogin(const OpenLogin&) = delete;
+  OpenLogin& operator=(const OpenLogin&) = delete;
+
+  void Answer(const std::optional<Login>& login) {
+    const auto held = Take();
+    if (!held) return;
+    // For the session: the engine keeps it for the run, in memory (the context is ephemeral).
+    WebKitCredential* credential =
+        login ? webkit_credential_new(login->user.c_str(), login->password.c_str(),
+                                      WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION)
+              : nullptr;
+    webkit_authentication_request_authenticate(held.get(), credential);
+    if (credential) webkit_credential_free(credential);
+  }
+  void Cancel() {
+    if (const auto held = Take()) webkit_authentication_request_cancel(held.get());
+  }
+  // The request, no longer watched: whoever takes it answers it.
+  GObjectRef<WebKitAuthenticationRequest> Take() {
+    if (cancelled_handler != 0) g_signal_handler_disconnect(request.get(), cancelled_handler);
+    cancelled_handler = 0;
+    return std::exchange(request, {});
+  }
+
+  GObjectRef<WebKitAuthenticationRequest> request;
+  gulong cancelled_handler = 0;  // the engine's "cancelled", while the box is open
+  std::function<void()> close_box;
+};
+
 WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* related)
     : layer_(std::move(layer)),
       application_(std::make_shared<ApplicationDispatch>(link_)),
@@ -169,6 +206,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
                    G_CALLBACK(&WebKitBrowser::ViewLoadFailedWithTlsErrors), this);
   g_signal_connect(view, "create", G_CALLBACK(&WebKitBrowser::ViewCreate), this);
   g_signal_connect(view, "script-dialog", G_CALLBACK(&WebKitBrowser::ViewScriptDialog), this);
+  g_signal_connect(view, "authenticate", G_CALLBACK(&WebKitBrowser::ViewAuthenticate), this);
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(&WebKitBrowser::ViewMouseTargetChanged),
                    this);
   g_signal_connect(view, "web-process-terminated",
@@ -181,7 +219,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
 
 WebKitBrowser::~WebKitBrowser() {
   link_->browser = nullptr;
-  DismissPageDialogs();
+  DismissPrompts();
   ping_timeout_.disconnect();
   WebKitWebView* view = view_.get();
   g_signal_handlers_disconnect_by_data(view, this);
@@ -198,14 +236,14 @@ Gtk::Widget& WebKitBrowser::Widget() {
 
 void WebKitBrowser::GoBack() {
   if (!webkit_web_view_can_go_back(view_.get())) throw Error("历史记录中没有上一页。");
-  DismissPageDialogs();
+  DismissPrompts();
   loads_.AskDropped();
   webkit_web_view_go_back(view_.get());
 }
 
 void WebKitBrowser::GoForward() {
   if (!webkit_web_view_can_go_forward(view_.get())) throw Error("历史记录中没有下一页。");
-  DismissPageDialogs();
+  DismissPrompts();
   loads_.AskDropped();
   webkit_web_view_go_forward(view_.get());
 }
@@ -226,13 +264,13 @@ void WebKitBrowser::Navigate(const std::string& url) {
 }
 
 void WebKitBrowser::Refresh() {
-  DismissPageDialogs();
+  DismissPrompts();
   loads_.AskDropped();
   webkit_web_view_reload(view_.get());
 }
 
 void WebKitBrowser::Stop() {
-  DismissPageDialogs();
+  DismissPrompts();
   webkit_web_view_stop_loading(view_.get());
   // The engine checks whether the page still answers on some calls, but not on this one: a
   // page that is busy in a script would never end its load, so it is asked here.
@@ -296,14 +334,14 @@ void WebKitBrowser::LoadHtml(const std::string& html, const std::string& url) {
   // The page stands in for the one at `url`: the address box and a refresh keep to that page.
   // The engine shows it as it shows its own error pages (as about:blank), so the document is
   // read the same way: with the address it stands for.
-  DismissPageDialogs();
+  DismissPrompts();
   loads_.StandInAsked(url);
   webkit_web_view_load_alternate_html(view_.get(), html.c_str(),
                                       url.empty() ? "about:blank" : url.c_str(), nullptr);
 }
 
 void WebKitBrowser::TerminatePage() {
-  DismissPageDialogs();
+  DismissPrompts();
   webkit_web_view_terminate_web_process(view_.get());
 }
 
@@ -314,7 +352,7 @@ DocumentPtr WebKitBrowser::Document() {
 }
 
 void WebKitBrowser::Load(const std::string& url) {
-  DismissPageDialogs();
+  DismissPrompts();
   loads_.Asked(url);
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
@@ -402,6 +440,9 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         // A new document: its dialogs are counted, and may be stopped, anew.
         browser->dialogs_of_document_ = 0;
         browser->dialogs_blocked_ = false;
+        // The logins still open are for frames of the document that has gone, whose loads have
+        // gone with it; the engine gives up only a top-level load's request by itself.
+        browser->DismissLogins();
         const char* given = webkit_web_view_get_uri(view);
         const std::string uri = given ? given : "";
         const bool error_page = browser->error_page_loading_ && browser->error_page_ &&
@@ -494,6 +535,28 @@ gboolean WebKitBrowser::ViewScriptDialog(WebKitWebView*, WebKitScriptDialog* dia
   Guarded([&] { shown = browser->ShowPageDialog(dialog); });
   if (!shown) AnswerAtOnce(dialog);
   return TRUE;  // never the engine's own dialog, drawn inside the view
+}
+
+gboolean WebKitBrowser::ViewAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                         gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  Guarded([&] { browser->ShowLogin(request); });
+  return TRUE;  // never the engine's own box, drawn inside the view
+}
+
+void WebKitBrowser::LoginCancelled(WebKitAuthenticationRequest* request, gpointer self) {
+  // The engine has given up the request (its load has ended): the box goes unanswered.
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  const auto found = std::ranges::find_if(browser->open_logins_, [request](const auto& open) {
+    return open->request.get() == request;
+  });
+  if (found == browser->open_logins_.end()) return;
+  const std::shared_ptr<OpenLogin> open = *found;
+  browser->open_logins_.erase(found);
+  open->Take();
+  Guarded([&] {
+    if (open->close_box) open->close_box();
+  });
 }
 
 void WebKitBrowser::ViewMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
@@ -727,11 +790,62 @@ std::optional<LoadFailure> WebKitBrowser::FailureOfCommitted(const std::string& 
   return failure;
 }
 
-void WebKitBrowser::DismissPageDialogs() {
-  auto open = std::exchange(open_dialogs_, {});
-  for (const auto& dialog : open) {
+void WebKitBrowser::ShowLogin(WebKitAuthenticationRequest* request) {
+  auto open = std::make_shared<OpenLogin>(request);
+  // A certificate or its PIN is no user name and password: the engine goes on without one, as
+  // it does by itself.
+  const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
+  const bool asks_for_password =
+      scheme != WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED &&
+      scheme != WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED &&
+      scheme != WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED;
+  // A control that shows no boxes (the hidden one) goes on without a login: its load shows the
+  // server's answer.
+  if (!attended_ || !asks_for_password || !layer_->prompts.login) {
+    open->Answer(std::nullopt);
+    return;
+  }
+  LoginRequest asked;
+  const char* host = webkit_authentication_request_get_host(request);
+  asked.host = host ? host : "";
+  asked.port = webkit_authentication_request_get_port(request);
+  const char* realm = webkit_authentication_request_get_realm(request);
+  asked.realm = realm ? realm : "";
+  asked.retry = webkit_authentication_request_is_retry(request);
+  open->cancelled_handler =
+      g_signal_connect(request, "cancelled", G_CALLBACK(&WebKitBrowser::LoginCancelled), this);
+  open_logins_.push_back(open);
+  const std::weak_ptr<OpenLogin> weak = open;
+  const auto link = link_;
+  try {
+    open->close_box =
+        layer_->prompts.login(Owner(), asked, [weak, link](const std::optional<Login>& login) {
+          const auto answered = weak.lock();
+          if (!answered) return;
+          if (WebKitBrowser* browser = link->browser) std::erase(browser->open_logins_, answered);
+          answered->Answer(login);
+        });
+  } catch (...) {
+    std::erase(open_logins_, open);
+    open->Answer(std::nullopt);
+    throw;
+  }
+}
+
+void WebKitBrowser::DismissPrompts() {
+  auto dialogs = std::exchange(open_dialogs_, {});
+  for (const auto& dialog : dialogs) {
     if (dialog->close_box) dialog->close_box();
     dialog->Close(nullptr);
+  }
+  DismissLogins();
+}
+
+void WebKitBrowser::DismissLogins() {
+  auto logins = std::exchange(open_logins_, {});
+  for (const auto& login : logins) {
+    if (login->close_box) login->close_box();
+    login->Cancel();
   }
 }
 

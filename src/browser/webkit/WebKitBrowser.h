@@ -82,6 +82,9 @@ class WebKitBrowser final : public Browser {
                                               GTlsCertificateFlags errors, gpointer self);
   static GtkWidget* ViewCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean ViewScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean ViewAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                   gpointer self);
+  static void LoginCancelled(WebKitAuthenticationRequest* request, gpointer self);
   static void ViewMouseTargetChanged(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers,
                                      gpointer self);
   static void ViewWebProcessTerminated(WebKitWebView* view,
@@ -109,9 +112,13 @@ class WebKitBrowser final : public Browser {
   // shows a blank page), or one with a bad certificate in a control that accepts none.
   std::optional<LoadFailure> FailureOfCommitted(const std::string& uri);
   bool ShowPageDialog(WebKitScriptDialog* dialog);
-  // Closes the page's open dialogs unanswered: the user has asked the view for something
-  // else, which the page would hold up while it waits.
-  void DismissPageDialogs();
+  // Asks the user for the server's login, or goes on without one where no box is shown.
+  void ShowLogin(WebKitAuthenticationRequest* request);
+  // Closes the page's open dialogs and login boxes unanswered: the user has asked the view for
+  // something else, which the page would hold up while it waits. The loads that wait for a
+  // login are cancelled.
+  void DismissPrompts();
+  void DismissLogins();
   // The window the view is in, or none.
   Gtk::Window* Owner() const;
   // Asks the page for an answer; one that does not come in time makes it unresponsive.
@@ -131,6 +138,8 @@ class WebKitBrowser final : public Browser {
   bool attended_ = true;
   int dialogs_of_document_ = 0;   // dialogs the document shown has asked for
   bool dialogs_blocked_ = false;  // the user stopped the document's dialogs
+  struct OpenLogin;
+  std::vector<std::shared_ptr<OpenLogin>> open_logins_;
 
   // Failed loads. The certificate that the engine refused, from its report until the failure
   // that follows; what the error page shown acts on; a failure whose page is loaded once the

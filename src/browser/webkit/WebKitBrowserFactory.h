@@ -16,7 +16,7 @@ struct Layer;
 class WebKitBrowserFactory final : public BrowserFactory {
  public:
   // `home_page`: where GoHome goes. `prompts`: how a control shows a script error of its page
-  // while not silent, and the page's own dialogs.
+  // while not silent, the page's own dialogs, and the logins that servers ask for.
   WebKitBrowserFactory(std::string home_page, Prompts prompts);
   ~WebKitBrowserFactory() override;
 
