@@ -49,6 +49,8 @@ void TF_Web::WireHandlers() {
   BtnStop.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnStopClick));
   BtnRef.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnRefClick));
   BtnMain.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnMainClick));
+  // Before the focus widget gets the key: the page must not take them for itself.
+  signal_key_press_event().connect(sigc::mem_fun(*this, &TF_Web::FormKeyDown), false);
   IE->CommandStateChange.connect(sigc::mem_fun(*this, &TF_Web::IECommandStateChange));
   CoolBar1.signal_button_press_event().connect(sigc::mem_fun(*this, &TF_Web::CoolBar1ButtonPress),
                                                false);

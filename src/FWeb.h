@@ -98,6 +98,8 @@ class TF_Web : public Gtk::Window {
   void BtnStopClick();
   void BtnRefClick();
   void BtnMainClick();
+  // The window's keys: reloads, past the cache too, and the web inspector.
+  bool FormKeyDown(GdkEventKey* event);
   void IECommandStateChange(std::int32_t command, bool enable);
   void CoolBar1Click();
   // A press on the cool bar; runs CoolBar1Click only for the bar's own surface.

@@ -2,7 +2,55 @@
 #include "FWeb.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
 #include <gtkmm/entry.h>
+
+#include <memory>
+
+namespace {
+
+enum class KeyCommand { None, Refresh, RefreshPastCache, Inspector };
+
+// F5 and Ctrl+R reload; Ctrl+F5, Ctrl+Shift+R and Shift+Alt+R reload past the cache; F12 and
+// Ctrl+Shift+I show and hide the inspector.
+KeyCommand CommandOf(const GdkEventKey& event) {
+  const guint modifiers = event.state & gtk_accelerator_get_default_mod_mask();
+  const guint key = gdk_keyval_to_lower(event.keyval);
+  constexpr guint kCtrl = GDK_CONTROL_MASK;
+  constexpr guint kShift = GDK_SHIFT_MASK;
+  constexpr guint kAlt = GDK_MOD1_MASK;
+  if ((key == GDK_KEY_F12 && modifiers == 0) ||
+      (key == GDK_KEY_i && modifiers == (kCtrl | kShift))) {
+    return KeyCommand::Inspector;
+  }
+  if ((key == GDK_KEY_F5 && modifiers == kCtrl) ||
+      (key == GDK_KEY_r && (modifiers == (kCtrl | kShift) || modifiers == (kShift | kAlt)))) {
+    return KeyCommand::RefreshPastCache;
+  }
+  if ((key == GDK_KEY_F5 && modifiers == 0) || (key == GDK_KEY_r && modifiers == kCtrl)) {
+    return KeyCommand::Refresh;
+  }
+  return KeyCommand::None;
+}
+
+// Whether the event that clicks Refresh asks for a reload past the cache: Shift with the click,
+// or one of the keys for it.
+bool AsksPastTheCache() {
+  const std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> event(gtk_get_current_event(),
+                                                                   &gdk_event_free);
+  if (!event) return false;
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+      return (event->button.state & GDK_SHIFT_MASK) != 0;
+    case GDK_KEY_PRESS:
+      return CommandOf(event->key) == KeyCommand::RefreshPastCache;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 void TF_Web::BtnGoClick() {
   CbbUrl.Remember();
@@ -33,7 +81,28 @@ void TF_Web::BtnStopClick() {
 
 void TF_Web::BtnRefClick() {
   StartTime = Clock::now();
-  IE->Refresh();
+  if (AsksPastTheCache()) {
+    IE->RefreshBypassingCache();
+  } else {
+    IE->Refresh();
+  }
+}
+
+bool TF_Web::FormKeyDown(GdkEventKey* event) {
+  if (!event) return false;
+  switch (CommandOf(*event)) {
+    case KeyCommand::Inspector:
+      IE->ShowInspector(!IE->InspectorShown());
+      return true;
+    case KeyCommand::Refresh:
+    case KeyCommand::RefreshPastCache:
+      // As the button's own access key: only while it is enabled.
+      if (BtnRef.is_sensitive()) BtnRef.clicked();
+      return true;
+    case KeyCommand::None:
+      break;
+  }
+  return false;
 }
 
 void TF_Web::BtnMainClick() {

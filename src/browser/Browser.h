@@ -177,6 +177,8 @@ class Browser {
   virtual void GoHome() = 0;
   virtual void Navigate(const std::string& url) = 0;
   virtual void Refresh() = 0;
+  // Reloads the page and everything in it from the servers, past every cache.
+  virtual void RefreshBypassingCache() = 0;
   virtual void Stop() = 0;
   // Recovery after engine faults.
   // Shows the markup as the page at `url`: a page of the program's own, such as an error page.
@@ -201,6 +203,11 @@ class Browser {
   // login, so that the load shows the server's answer without one, and accepts no bad
   // certificate, not even one that the user accepted in another control.
   virtual void SetAttended(bool attended) = 0;
+  // The engine's web inspector for the page (elements, console, network, sources, storage,
+  // timelines), docked below the page until the user detaches it, or hidden. An unattended
+  // control has none: showing it does nothing.
+  virtual void ShowInspector(bool shown) = 0;
+  virtual bool InspectorShown() const = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.

@@ -274,6 +274,15 @@ void ScriptedBrowser::Refresh() {
   Record("Refresh", Op::Refresh);
 }
 
+void ScriptedBrowser::RefreshBypassingCache() {
+  Record("RefreshBypassingCache", Op::Refresh);
+}
+
+void ScriptedBrowser::ShowInspector(bool shown) {
+  Record(shown ? "ShowInspector:1" : "ShowInspector:0", Op::Inspector);
+  inspector_shown = shown;
+}
+
 void ScriptedBrowser::Stop() {
   Record("Stop", Op::Stop);
 }

@@ -32,8 +32,9 @@ enum class Op {
   GoForward,
   GoHome,
   Navigate,
-  Refresh,
+  Refresh,  // also RefreshBypassingCache
   Stop,
+  Inspector,  // ShowInspector
   SetSilent,
   Document,      // the Document property, also when reached late-bound through Application()
   Url,           // HtmlDocument::Url
@@ -100,7 +101,8 @@ class ScriptedBrowser : public browser::Browser {
   ~ScriptedBrowser() override;
 
   // What the control was asked, in order, also when the call then failed: "GoBack",
-  // "GoForward", "GoHome", "Refresh", "Stop", "Navigate:<url as passed>", "Silent:1"/"Silent:0".
+  // "GoForward", "GoHome", "Refresh", "RefreshBypassingCache", "Stop", "Navigate:<url as
+  // passed>", "Silent:1"/"Silent:0", "ShowInspector:1"/"ShowInspector:0".
   std::vector<std::string> calls;
   // Every script that a window of this control's documents was given, in order.
   std::vector<ScriptRun> scripts;
@@ -155,6 +157,7 @@ class ScriptedBrowser : public browser::Browser {
   void GoHome() override;
   void Navigate(const std::string& url) override;
   void Refresh() override;
+  void RefreshBypassingCache() override;
   void Stop() override;
   // Recorded as "LoadHtml:<url>" and "TerminatePage"; the markup shown last is kept.
   void LoadHtml(const std::string& html, const std::string& url) override;
@@ -166,6 +169,9 @@ class ScriptedBrowser : public browser::Browser {
   void SetSilent(bool silent) override;
   void SetAttended(bool value) override { attended = value; }
   bool attended = true;
+  void ShowInspector(bool shown) override;
+  bool InspectorShown() const override { return inspector_shown; }
+  bool inspector_shown = false;
 
  private:
   friend struct ScriptedAccess;

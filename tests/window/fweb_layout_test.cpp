@@ -349,6 +349,18 @@ TEST_F(FWebLayout, AccessKeysClickOnlyEnabledButtons) {
   }
 }
 
+// Shift held with a click on Refresh reloads past the cache.
+TEST_F(FWebLayout, ShiftWithAClickOnRefreshReloadsPastTheCache) {
+  auto& calls = factory_.Visible().calls;
+  PointAt(window_->BtnRef);
+  calls.clear();
+  Xdotool("click 1");
+  CallsUpTo("Refresh");
+  calls.clear();
+  Xdotool("keydown shift click 1 keyup shift");
+  EXPECT_EQ(CallsUpTo("RefreshBypassingCache"), std::vector<std::string>{"RefreshBypassingCache"});
+}
+
 TEST_F(FWebLayout, AltCOpensTheOptionsMenuAtThePointer) {
   Focus();
   // Far from the bars: in the lower right of the page area.

@@ -107,6 +107,46 @@ TEST_F(FWebNavigation, FailedNavigationKeepsTheNewEntryAndTheStampAndShowsOneBox
   EXPECT_EQ(test::MessageBoxes()[0].text, "无法打开该地址");
 }
 
+// The window's keys, wherever the focus is: reloads, past the cache too, through Refresh's
+// handler (it stamps the start), only while Refresh is enabled; and the inspector.
+TEST_F(FWebNavigation, KeysReloadAndShowTheInspector) {
+  constexpr guint kCtrl = GDK_CONTROL_MASK;
+  constexpr guint kShift = GDK_SHIFT_MASK;
+  const struct {
+    const char* name;
+    guint keyval;
+    guint state;
+    const char* call;
+  } keys[] = {
+      {"F5", GDK_KEY_F5, 0, "Refresh"},
+      {"Ctrl+R", GDK_KEY_r, kCtrl, "Refresh"},
+      {"Ctrl+F5", GDK_KEY_F5, kCtrl, "RefreshBypassingCache"},
+      {"Ctrl+Shift+R", GDK_KEY_R, kCtrl | kShift, "RefreshBypassingCache"},
+      {"Shift+Alt+R", GDK_KEY_R, kShift | GDK_MOD1_MASK, "RefreshBypassingCache"},
+      {"F12", GDK_KEY_F12, 0, "ShowInspector:1"},
+      {"Ctrl+Shift+I", GDK_KEY_I, kCtrl | kShift, "ShowInspector:0"},
+      {"Shift+F5 is no command", GDK_KEY_F5, kShift, nullptr},
+  };
+  Gtk::Widget& page = window_->IE->Widget();
+  page.set_can_focus(true);
+  for (Gtk::Widget* focus : {static_cast<Gtk::Widget*>(&url_entry()), &page}) {
+    for (const auto& key : keys) {
+      focus->grab_focus();
+      ie().calls.clear();
+      TF_WebTestAccess::SetStartTime(*window_, {});
+      PressKey(*window_, key.keyval, key.state);
+      EXPECT_EQ(ie().calls, key.call ? Calls{key.call} : Calls{}) << key.name;
+      if (key.call && std::string(key.call).starts_with("Refresh")) {
+        EXPECT_NE(TF_WebTestAccess::StartTime(*window_), TF_Web::Clock::time_point{}) << key.name;
+      }
+    }
+  }
+  window_->BtnRef.set_sensitive(false);
+  ie().calls.clear();
+  PressKey(*window_, GDK_KEY_F5, kCtrl);
+  EXPECT_EQ(ie().calls, Calls{});
+}
+
 // Enter runs Go whatever the modifiers and then still goes on to the box's own handling (a
 // later handler sees it; plain Enter activates the entry); a held key repeats its presses and
 // runs Go for each.

@@ -269,6 +269,38 @@ void WebKitBrowser::Refresh() {
   webkit_web_view_reload(view_.get());
 }
 
+void WebKitBrowser::RefreshBypassingCache() {
+  DismissPrompts();
+  loads_.AskDropped();
+  webkit_web_view_reload_bypass_cache(view_.get());
+}
+
+void WebKitBrowser::SetAttended(bool attended) {
+  attended_ = attended;
+  // Nobody could use the inspector of a control that nobody is before, nor its menu item.
+  webkit_web_view_set_settings(
+      view_.get(), attended ? layer_->settings.get() : layer_->unattended_settings.get());
+  if (!attended) ShowInspector(false);
+}
+
+void WebKitBrowser::ShowInspector(bool shown) {
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_.get());
+  if (!shown) {
+    if (InspectorShown()) webkit_web_inspector_close(inspector);
+    return;
+  }
+  if (!attended_) return;
+  const bool first = !inspector_opened_;
+  inspector_opened_ = true;
+  webkit_web_inspector_show(inspector);
+  // Docked at first; later as the user left it, docked or in a window of its own.
+  if (first && !webkit_web_inspector_is_attached(inspector)) webkit_web_inspector_attach(inspector);
+}
+
+bool WebKitBrowser::InspectorShown() const {
+  return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(view_.get())) != nullptr;
+}
+
 void WebKitBrowser::Stop() {
   DismissPrompts();
   webkit_web_view_stop_loading(view_.get());

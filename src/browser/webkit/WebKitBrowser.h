@@ -38,6 +38,7 @@ struct Layer {
   std::string home_page;
   GObjectRef<WebKitWebContext> context;  // loads the layer's extension into its web processes
   GObjectRef<WebKitSettings> settings;
+  GObjectRef<WebKitSettings> unattended_settings;  // the same, without the web inspector
   std::string error_script;
   Prompts prompts;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
@@ -55,6 +56,7 @@ class WebKitBrowser final : public Browser {
   void GoHome() override;
   void Navigate(const std::string& url) override;
   void Refresh() override;
+  void RefreshBypassingCache() override;
   void Stop() override;
   void LoadHtml(const std::string& html, const std::string& url) override;
   void TerminatePage() override;
@@ -62,7 +64,9 @@ class WebKitBrowser final : public Browser {
   DocumentPtr Document() override;
   bool Silent() const override { return silent_; }
   void SetSilent(bool silent) override;
-  void SetAttended(bool attended) override { attended_ = attended; }
+  void SetAttended(bool attended) override;
+  void ShowInspector(bool shown) override;
+  bool InspectorShown() const override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -136,8 +140,9 @@ class WebKitBrowser final : public Browser {
   struct OpenDialog;
   std::vector<std::shared_ptr<OpenDialog>> open_dialogs_;
   bool attended_ = true;
-  int dialogs_of_document_ = 0;   // dialogs the document shown has asked for
-  bool dialogs_blocked_ = false;  // the user stopped the document's dialogs
+  bool inspector_opened_ = false;  // the inspector has been shown once
+  int dialogs_of_document_ = 0;    // dialogs the document shown has asked for
+  bool dialogs_blocked_ = false;   // the user stopped the document's dialogs
   struct OpenLogin;
   std::vector<std::shared_ptr<OpenLogin>> open_logins_;
 

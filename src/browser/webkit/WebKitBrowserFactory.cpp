@@ -47,6 +47,19 @@ std::filesystem::path ExtensionFolder() {
   return build / "web-extensions";
 }
 
+WebKitSettings* NewSettings(bool inspector) {
+  WebKitSettings* settings = webkit_settings_new();
+  // Without the page cache every navigation, back and forward included, raises its events
+  // and reports its document again.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  // Every pop-up request reaches `create`, where the program's own policy decides.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  webkit_settings_set_default_charset(settings, "UTF-8");
+  // The web inspector, and its item in the page's context menu.
+  webkit_settings_set_enable_developer_extras(settings, inspector);
+  return settings;
+}
+
 }  // namespace
 
 WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompts)
@@ -64,14 +77,8 @@ WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompt
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
   layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
-  WebKitSettings* settings = webkit_settings_new();
-  // Without the page cache every navigation, back and forward included, raises its events
-  // and reports its document again.
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  // Every pop-up request reaches `create`, where the program's own policy decides.
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  webkit_settings_set_default_charset(settings, "UTF-8");
-  layer_->settings = webkit::GObjectRef<WebKitSettings>::Adopt(settings);
+  layer_->settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(true));
+  layer_->unattended_settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(false));
 }
 
 WebKitBrowserFactory::~WebKitBrowserFactory() = default;
