@@ -14,8 +14,9 @@ TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : set
   IE = factory.Create(nullptr);
   IE2 = factory.Create(IE.get());
   // The hidden browser's pages are the address services' and the pop-ups it relays: nobody
-  // could see their dialogs.
+  // could see their dialogs, and nobody asked for a file from them.
   IE2->SetPageDialogsShown(false);
+  IE2->SetDownloadsAllowed(false);
   // FormCreate first: the engine loads the blank pages while the controls are built. The
   // browsers' events all come from the main loop, after the handlers are connected below. A
   // failure is shown by the default error handler once the window is made, as the window

@@ -2,6 +2,7 @@
 // window and the loop. The program takes no command line and keeps nothing between runs.
 #include "DebugLines.h"
 #include "FWeb.h"
+#include "Func.h"
 #include "Resources.h"
 #include "Settings.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
@@ -22,7 +23,7 @@ int main() {
   ui::InstallDefaultErrorHandler();
 
   const Settings settings;
-  browser::WebKitBrowserFactory factory(settings.home_page, ui::BrowserPrompts());
+  browser::WebKitBrowserFactory factory(settings.home_page, ui::BrowserPrompts(&Func::ShellOpen));
   auto main_window = std::make_unique<TF_Web>(settings, factory);
   F_Web = main_window.get();
   // Said once on the debug channel, for scripts that wait for a started browser.

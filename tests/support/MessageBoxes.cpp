@@ -1,6 +1,7 @@
 #include "support/MessageBoxes.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace test {
@@ -30,15 +31,41 @@ ui::PageDialogAnswerer& DialogAnswerer() {
   return answerer;
 }
 
+std::vector<std::string>& SaveNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+std::optional<std::string> CancelSave(const std::string&, const std::string&) {
+  return std::nullopt;
+}
+
+ui::SaveAnswerer& SaveAnswerer() {
+  static ui::SaveAnswerer answerer = &CancelSave;
+  return answerer;
+}
+
 }  // namespace
 
 void RecordMessageBoxes() {
+  ui::SetSaveAnswerer([](const std::string& name, const std::string& folder) {
+    SaveNames().push_back(name);
+    return SaveAnswerer()(name, folder);
+  });
   ui::SetMessageBoxInterceptor([](const ui::MessageBoxCall& call) { Recorded().push_back(call); });
   ui::SetQuestionAnswerer([](const ui::MessageBoxCall&) { return Answer(); });
   ui::SetPageDialogAnswerer([](const browser::PageDialog& dialog) {
     Dialogs().push_back(dialog);
     return DialogAnswerer()(dialog);
   });
+}
+
+const std::vector<std::string>& SaveQuestions() {
+  return SaveNames();
+}
+
+void AnswerSaveQuestions(ui::SaveAnswerer answerer) {
+  SaveAnswerer() = std::move(answerer);
 }
 
 const std::vector<browser::PageDialog>& PageDialogs() {
@@ -62,6 +89,8 @@ void ClearMessageBoxes() {
   Answer() = false;
   Dialogs().clear();
   DialogAnswerer() = &Dismiss;
+  SaveNames().clear();
+  SaveAnswerer() = &CancelSave;
 }
 
 }  // namespace test

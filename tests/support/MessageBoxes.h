@@ -4,6 +4,7 @@
 
 #include "ui/BrowserPrompts.h"
 #include "ui/MessageBox.h"
+#include "ui/SaveQuestion.h"
 
 #include <vector>
 
@@ -23,5 +24,11 @@ const std::vector<browser::PageDialog>& PageDialogs();
 // How they are answered from now on: at once and dismissed, unless a test says otherwise (an
 // answerer that gives none leaves the dialog open); ClearMessageBoxes sets that back.
 void AnswerPageDialogs(ui::PageDialogAnswerer answerer);
+
+// The names that save questions offered since the last ClearMessageBoxes, oldest first.
+const std::vector<std::string>& SaveQuestions();
+// How they are answered from now on: cancelled, unless a test says otherwise; ClearMessageBoxes
+// sets that back.
+void AnswerSaveQuestions(ui::SaveAnswerer answerer);
 
 }  // namespace test

@@ -61,12 +61,18 @@ class WebKitBrowser final : public Browser {
   bool Silent() const override { return silent_; }
   void SetSilent(bool silent) override;
   void SetPageDialogsShown(bool shown) override { page_dialogs_shown_ = shown; }
+  void SetDownloadsAllowed(bool allowed) override { downloads_allowed_ = allowed; }
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
   void Load(const std::string& url);
   // Runs the code in the top-level document; `done` follows on the main thread.
   void RunScript(const std::string& code, ScriptDone done);
+
+  // The web context's download-started, for every download of the layer's views: responses
+  // turned into downloads and links that ask to be saved alike. `layer` is the layer's.
+  static void ContextDownloadStarted(WebKitWebContext* context, WebKitDownload* download,
+                                     gpointer layer);
 
  private:
   // Engine signals, connected in the constructor.
@@ -89,6 +95,10 @@ class WebKitBrowser final : public Browser {
   static void PageMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                           gpointer self);
   static void ScriptFinished(GObject* view, GAsyncResult* result, gpointer call);
+  // Shows the response, or makes it a download: an attachment, or a type the view cannot show.
+  void DecideResponse(WebKitResponsePolicyDecision* decision);
+  void DownloadStarted(WebKitDownload* download);
+  void OfferDownload(const DownloadPtr& download);
 
   // Raises what the load sequencer gave, in order, while the browser is there.
   void Raise(const LoadEvents& events);
@@ -117,6 +127,8 @@ class WebKitBrowser final : public Browser {
   struct OpenDialog;
   std::vector<std::shared_ptr<OpenDialog>> open_dialogs_;
   bool page_dialogs_shown_ = true;
+  bool downloads_allowed_ = true;
+  int response_downloads_ = 0;    // responses made downloads whose download has not started yet
   int dialogs_of_document_ = 0;   // dialogs the document shown has asked for
   bool dialogs_blocked_ = false;  // the user stopped the document's dialogs
 
