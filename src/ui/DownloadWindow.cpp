@@ -52,7 +52,7 @@ DownloadWindow::DownloadWindow(Gtk::Window* owner, browser::DownloadPtr download
   WireHandlers();
   if (owner) {
     // The owner goes, and the download with it.
-    connections_.push_back(owner->signal_hide().connect([this] { Retire(this); }));
+    connections_.push_back(owner->signal_hide().connect([this] { Close(); }));
   }
 }
 
@@ -161,18 +161,22 @@ void DownloadWindow::BtnOpenFolderClick() {
 }
 
 void DownloadWindow::BtnCancelClick() {
-  download_->Cancel();
-  Retire(this);
+  Close();
 }
 
 void DownloadWindow::BtnCloseClick() {
-  Retire(this);
+  Close();
 }
 
 bool DownloadWindow::FormClose(GdkEventAny*) {
-  // A download still running goes with its window.
-  Retire(this);
+  Close();
   return true;
+}
+
+void DownloadWindow::Close() {
+  // A download still running goes with its window.
+  if (!ended_) download_->Cancel();
+  Retire(this);
 }
 
 DownloadWindow& OpenDownloadWindow(Gtk::Window* owner, browser::DownloadPtr download,

@@ -61,6 +61,8 @@ class DownloadWindow : public Gtk::Window {
  private:
   void BuildControls();
   void WireHandlers();
+  // Cancels the download if it is still running, and closes the window.
+  void Close();
   // The end: Cancel gives way to the buttons that fit it.
   void ShowEnd(const std::string& state, bool whole);
 

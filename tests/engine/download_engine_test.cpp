@@ -1,7 +1,9 @@
 // Downloads over the real engine: what the view cannot show, and links that ask to be saved,
 // are saved where the user chose, written as they arrive; the page stays, and the control
 // raises what it raises for an ended load.
+#include "AddressProbe.h"
 #include "EngineFixture.h"
+#include "WindowFixture.h"
 #include "ui/DownloadWindow.h"
 #include "ui/SaveQuestion.h"
 
@@ -330,6 +332,55 @@ TEST_F(Downloads, AControlThatAllowsNoDownloadsAsksNothingAndSavesNothing) {
   EXPECT_TRUE(ui::DownloadWindows().empty());
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(fs::path(ui::DownloadFolder()) / "no.bin"));
+}
+
+// The main window through a download of its visible browser: its page, caption and address
+// stay, Stop ends disabled, the download window is its own. The hidden browser's pages, an
+// address service's answer among them, save nothing and ask nothing.
+TEST_F(WindowTest, TheMainWindowKeepsItsPageThroughADownload) {
+  const fs::path folder = fs::path(ui::DownloadFolder()) / "window-downloads";
+  fs::create_directories(folder);
+  const auto attachment = [](const test::Request&) {
+    test::Response response;
+    response.content_type = "application/octet-stream";
+    response.headers = {{"Content-Disposition", Attachment("表.csv")}};
+    response.body = "a,b\n";
+    return response;
+  };
+  server.Handle("/file", attachment);
+  const std::string probe_path(address_probe::kPrimaryPath);
+  server.Handle(probe_path, attachment);
+  int asked_during_probe = 0;
+  test::AnswerSaveQuestions([&](const std::string&, const std::string&) {
+    ++asked_during_probe;
+    return std::nullopt;
+  });
+  Open();
+  EXPECT_GE(server.Requests(probe_path), 1);
+  EXPECT_EQ(asked_during_probe, 0);
+  EXPECT_TRUE(ui::DownloadWindows().empty());
+
+  ASSERT_TRUE(GoAndWait("/normal"));
+  test::AnswerSaveQuestions(
+      [&](const std::string& name, const std::string&) { return (folder / name).string(); });
+  Go(server.Url("/file"));
+  ui::DownloadWindow* shown = nullptr;
+  ASSERT_TRUE(test::WaitFor([&] {
+    const auto windows = ui::DownloadWindows();
+    shown = windows.empty() ? nullptr : windows.back();
+    return shown && shown->Ended() && !Window().BtnStop.get_sensitive();
+  }));
+  EXPECT_EQ(shown->State.get_text(), "完成");
+  EXPECT_EQ(shown->get_transient_for(), &Window());
+  EXPECT_EQ(ReadFile(folder / "表.csv"), "a,b\n");
+  EXPECT_EQ(Window().get_title(), "正常页");
+  EXPECT_EQ(Window().CbbUrl.get_entry()->get_text(), server.Url("/normal"));
+  EXPECT_EQ(Panel(TF_Web::StatePanel), "状态：正在打开..");
+  EXPECT_EQ(DocUrl(), server.Url("/normal"));
+  shown->BtnCloseClick();
+  ExpectStillWorking();
+  std::error_code error;
+  fs::remove_all(folder, error);
 }
 
 }  // namespace
