@@ -67,6 +67,7 @@ void DownloadWindow::BuildControls() {
   set_resizable(false);
   set_default_size(420, -1);
   set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   Client.set_spacing(8);
   Client.set_border_width(12);
   // Names and reasons come from servers and the engine: plain text, never markup.
@@ -82,7 +83,6 @@ void DownloadWindow::BuildControls() {
   State.set_text("正在下载..");
   State.set_line_wrap(true);
   State.set_ellipsize(Pango::ELLIPSIZE_NONE);
-  State.set_selectable(true);
   Buttons.set_spacing(6);
   Buttons.set_halign(Gtk::ALIGN_END);
   Buttons.pack_start(BtnOpenFile, Gtk::PACK_SHRINK);
@@ -136,6 +136,8 @@ void DownloadWindow::DownloadFinished(const std::string& path) {
 
 void DownloadWindow::DownloadFailed(const std::string& reason) {
   ShowEnd("下载失败：" + reason, false);
+  // The reason, for copying.
+  State.set_selectable(true);
 }
 
 void DownloadWindow::DownloadCancelled() {
