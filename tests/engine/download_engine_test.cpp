@@ -334,6 +334,24 @@ TEST_F(Downloads, AControlThatAllowsNoDownloadsAsksNothingAndSavesNothing) {
   EXPECT_FALSE(fs::exists(fs::path(ui::DownloadFolder()) / "no.bin"));
 }
 
+TEST_F(Downloads, AWindowOfTheLayersOwnAsksInItself) {
+  server.Handle("/file", [](const test::Request&) {
+    test::Response response;
+    response.content_type = "application/octet-stream";
+    response.headers = {{"Content-Disposition", Attachment("弹出.bin")}};
+    response.body = "popup";
+    return response;
+  });
+  server.Page("/opener", "<title>opener</title><script>window.open('/file');</script>");
+  LoadAndWait("/opener");
+  EXPECT_EQ(WaitForEnd("弹出.bin"), "完成");
+  EXPECT_EQ(ReadFile(folder / "弹出.bin"), "popup");
+  Gtk::Window* owner = WindowFor("弹出.bin")->get_transient_for();
+  ASSERT_NE(owner, nullptr);
+  EXPECT_NE(owner, &hosted.window);
+  EXPECT_EQ(Browser().Document()->AsHtmlDocument()->Title(), "opener");
+}
+
 // The main window through a download of its visible browser: its page, caption and address
 // stay, Stop ends disabled, the download window is its own. The hidden browser's pages, an
 // address service's answer among them, save nothing and ask nothing.

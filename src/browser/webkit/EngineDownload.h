@@ -27,6 +27,8 @@ class EngineDownload final : public Download, public std::enable_shared_from_thi
   std::string Url() const override { return url_; }
   void SaveTo(const std::string& path) override;
   void Cancel() override;
+  // The view it came from, while that is there.
+  WebKitWebView* View() const { return webkit_download_get_web_view(download_.get()); }
 
   explicit EngineDownload(WebKitDownload* download);  // through Follow
 

@@ -85,6 +85,13 @@ WebKitBrowser* BrowserOf(WebKitWebView* view) {
   return link ? (*link)->browser : nullptr;
 }
 
+// The window the view is in, or none.
+Gtk::Window* WindowOf(WebKitWebView* view) {
+  GtkWidget* top = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+  if (top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) return Glib::wrap(GTK_WINDOW(top));
+  return nullptr;
+}
+
 // Content-Disposition: attachment (the type is its first token, letter case ignored).
 bool IsAttachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
@@ -600,15 +607,12 @@ void WebKitBrowser::ContextDownloadStarted(WebKitWebContext*, WebKitDownload* do
       webkit_download_cancel(download);
       return;
     }
-    GtkWidget* top = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-    Gtk::Window* owner = top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)
-                             ? Glib::wrap(GTK_WINDOW(top))
-                             : nullptr;
     const std::weak_ptr<Layer> weak = layer;
-    EngineDownload::Follow(download, [weak, owner](const std::shared_ptr<EngineDownload>& named) {
+    EngineDownload::Follow(download, [weak](const std::shared_ptr<EngineDownload>& named) {
       const auto alive = weak.lock();
       if (!alive || !alive->prompts.download) return named->Cancel();
-      alive->prompts.download(owner, named);
+      // The view's window as it is now: it may have closed since the download began.
+      alive->prompts.download(WindowOf(named->View()), named);
     });
   });
 }
@@ -720,9 +724,7 @@ void WebKitBrowser::DismissPageDialogs() {
 }
 
 Gtk::Window* WebKitBrowser::Owner() const {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_.get()));
-  if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) return Glib::wrap(GTK_WINDOW(top));
-  return nullptr;
+  return WindowOf(view_.get());
 }
 
 void WebKitBrowser::ShowScriptError(const ScriptError& error) {
