@@ -8,6 +8,7 @@
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "ui/Application.h"
 #include "ui/BrowserPrompts.h"
+#include "ui/DownloadWindow.h"
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
@@ -37,6 +38,8 @@ int main() {
       });
   // Closing the main window ends the program, also while other windows are open.
   ui::RunMainWindow(*main_window);
+  // Downloads still running end with the program, and leave no partial files.
+  ui::CloseDownloadWindows();
   main_window.reset();
   F_Web = nullptr;
   return 0;

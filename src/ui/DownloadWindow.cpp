@@ -51,8 +51,8 @@ DownloadWindow::DownloadWindow(Gtk::Window* owner, browser::DownloadPtr download
   BuildControls();
   WireHandlers();
   if (owner) {
-    // The owner goes, and the download with it.
-    connections_.push_back(owner->signal_hide().connect([this] { Close(); }));
+    // A window that closes (a pop-up that only brought the file) leaves the download going.
+    connections_.push_back(owner->signal_hide().connect([this] { unset_transient_for(); }));
   }
 }
 
@@ -188,6 +188,10 @@ DownloadWindow& OpenDownloadWindow(Gtk::Window* owner, browser::DownloadPtr down
   DownloadWindow& window = *Open().back();
   window.present();
   return window;
+}
+
+void CloseDownloadWindows() {
+  while (!Open().empty()) Open().back()->BtnCloseClick();
 }
 
 std::vector<DownloadWindow*> DownloadWindows() {

@@ -26,8 +26,8 @@ std::string SizeText(std::uint64_t bytes);
 
 class DownloadWindow : public Gtk::Window {
  public:
-  // Follows `download`, which is being saved at `path`. Transient for `owner` but not modal,
-  // and closed with it. Without an opener the buttons that open are not offered.
+  // Follows `download`, which is being saved at `path`. Transient for `owner` while that is
+  // shown, but not modal. Without an opener the buttons that open are not offered.
   DownloadWindow(Gtk::Window* owner, browser::DownloadPtr download, std::string path,
                  Opener opener);
   ~DownloadWindow() override;
@@ -74,9 +74,11 @@ class DownloadWindow : public Gtk::Window {
 };
 
 // Opens a window for the download and keeps it until it is closed; a download still running
-// then is cancelled.
+// then is cancelled. The window outlives its owner.
 DownloadWindow& OpenDownloadWindow(Gtk::Window* owner, browser::DownloadPtr download,
                                    std::string path, Opener opener);
+// Closes them all, cancelling what still runs: for the end of the program.
+void CloseDownloadWindows();
 // The windows open now, oldest first.
 std::vector<DownloadWindow*> DownloadWindows();
 

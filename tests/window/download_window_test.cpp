@@ -126,7 +126,8 @@ TEST_F(DownloadWindows, CancelInTheQuestionOrTheWindowCancelsTheDownload) {
   EXPECT_TRUE(running->Ended());
   EXPECT_TRUE(ui::DownloadWindows().empty());
 
-  // Closed by its title bar while running, and with the main window: cancelled too.
+  // Closed by its title bar while running, and at the program's end: cancelled too. Its
+  // owner closing leaves it going.
   const auto closed = ie().PlayDownload("http://a.test/c.bin", "c.bin");
   ASSERT_NE(Only(), nullptr);
   GdkEventAny close{};
@@ -136,6 +137,12 @@ TEST_F(DownloadWindows, CancelInTheQuestionOrTheWindowCancelsTheDownload) {
   const auto orphaned = ie().PlayDownload("http://a.test/d.bin", "d.bin");
   ASSERT_NE(Only(), nullptr);
   window_->hide();
+  ASSERT_NE(Only(), nullptr);
+  EXPECT_EQ(Only()->get_transient_for(), nullptr);
+  EXPECT_FALSE(orphaned->Ended());
+  orphaned->PlayProgress(10, 20);
+  EXPECT_DOUBLE_EQ(Only()->Progress.get_fraction(), 0.5);
+  ui::CloseDownloadWindows();
   EXPECT_EQ(orphaned->calls.back(), "Cancel");
   EXPECT_TRUE(ui::DownloadWindows().empty());
 }
