@@ -14,7 +14,8 @@ TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : set
   IE = factory.Create(nullptr);
   IE2 = factory.Create(IE.get());
   // The hidden browser's pages are the address services' and the pop-ups it relays: nobody is
-  // there to answer them, and nothing it loads may pass a bad certificate.
+  // there to answer them, nobody asked for a file from them, and nothing it loads may pass a
+  // bad certificate.
   IE2->SetAttended(false);
   // FormCreate first: the engine loads the blank pages while the controls are built. The
   // browsers' events all come from the main loop, after the handlers are connected below. A

@@ -2,11 +2,13 @@
 // window and the loop. The program takes no command line and keeps nothing between runs.
 #include "DebugLines.h"
 #include "FWeb.h"
+#include "Func.h"
 #include "Resources.h"
 #include "Settings.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "ui/Application.h"
 #include "ui/BrowserPrompts.h"
+#include "ui/DownloadWindow.h"
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
@@ -22,7 +24,7 @@ int main() {
   ui::InstallDefaultErrorHandler();
 
   const Settings settings;
-  browser::WebKitBrowserFactory factory(settings.home_page, ui::BrowserPrompts());
+  browser::WebKitBrowserFactory factory(settings.home_page, ui::BrowserPrompts(&Func::ShellOpen));
   auto main_window = std::make_unique<TF_Web>(settings, factory);
   F_Web = main_window.get();
   // Said once on the debug channel, for scripts that wait for a started browser.
@@ -36,6 +38,8 @@ int main() {
       });
   // Closing the main window ends the program, also while other windows are open.
   ui::RunMainWindow(*main_window);
+  // Downloads still running end with the program, and leave no partial files.
+  ui::CloseDownloadWindows();
   main_window.reset();
   F_Web = nullptr;
   return 0;

@@ -151,12 +151,48 @@ struct Login {
 using LoginPrompt = std::function<std::function<void()>(
     Gtk::Window* owner, const LoginRequest& request,
     std::function<void(const std::optional<Login>& login)> answer)>;
+// A download that a control has begun: a response its view cannot show (an attachment, a
+// type it cannot display) or a link that asks to be saved. The control hands it on once its
+// name is known; whoever takes it answers where it goes, or cancels it, and follows it. The
+// file is written as it arrives, only where SaveTo says. Its signals come on the main thread,
+// and each download ends once: Finished, Failed or Cancelled.
+class Download {
+ public:
+  virtual ~Download() = default;
+  Download() = default;
+  Download(const Download&) = delete;
+  Download& operator=(const Download&) = delete;
+
+  // The name the server or the link suggested, made a plain file name (CleanSuggestedName).
+  virtual std::string SuggestedName() const = 0;
+  // The address it comes from.
+  virtual std::string Url() const = 0;
+  // Where the user chose to save it; a file already there is replaced (the user was asked).
+  // Answered once; the download does not begin before.
+  virtual void SaveTo(const std::string& path) = 0;
+  // Stops it, also before SaveTo; what it wrote is removed. Cancelled follows.
+  virtual void Cancel() = 0;
+
+  // Progress(received, total): bytes written so far, and the whole size (0 when the server did
+  // not tell it).
+  sigc::signal<void(std::uint64_t, std::uint64_t)> Progress;
+  // Finished(path): the whole file is at path.
+  sigc::signal<void(const std::string&)> Finished;
+  // Failed(reason): it ended without the file; the reason as the engine words it.
+  sigc::signal<void(const std::string&)> Failed;
+  sigc::signal<void()> Cancelled;
+};
+using DownloadPtr = std::shared_ptr<Download>;
+// Takes a download of the control in `owner` (none when it is in no window): asks where it
+// goes and shows its progress. Dropping the download before it ends cancels it.
+using DownloadPrompt = std::function<void(Gtk::Window* owner, const DownloadPtr& download)>;
 
 // How a control asks the user, handed to it by whoever makes it.
 struct Prompts {
   ScriptErrorPrompt script_error;
   PageDialogPrompt page_dialog;
   LoginPrompt login;
+  DownloadPrompt download;
 };
 
 // The browser control: one view, its operations, properties and events. All calls and events
@@ -197,11 +233,13 @@ class Browser {
   virtual bool Silent() const = 0;
   virtual void SetSilent(bool silent) = 0;
   // Whether a user is before the control (the default): the page's own dialogs and the
-  // servers' logins then reach the user whatever Silent says, and so does the way past a bad
-  // certificate. An unattended control (a hidden one) asks nothing: it answers dialogs at once
-  // (alert returns, confirm gives false, prompt null, the page may be left), goes on without a
-  // login, so that the load shows the server's answer without one, and accepts no bad
-  // certificate, not even one that the user accepted in another control.
+  // servers' logins then reach the user whatever Silent says, what the view cannot show
+  // becomes a download that asks the user, and the user may pass a bad certificate. An
+  // unattended control (a hidden one) asks nothing: it answers dialogs at once (alert returns,
+  // confirm gives false, prompt null, the page may be left), goes on without a login, so that
+  // the load shows the server's answer without one, drops what its view cannot show and links
+  // that ask to be saved, as a cancelled navigation, and accepts no bad certificate, not even
+  // one that the user accepted in another control.
   virtual void SetAttended(bool attended) = 0;
   // The engine's web inspector for the page (elements, console, network, sources, storage,
   // timelines), docked below the page until the user detaches it, or hidden. An unattended

@@ -78,6 +78,12 @@ LoadEvents LoadSequencer::Finished() {
   return events;
 }
 
+LoadEvents LoadSequencer::DownloadStarted() {
+  DropDecidedAsk();
+  if (download_open_) return {};
+  return {LoadEvent::DownloadBegin, LoadEvent::DownloadComplete};
+}
+
 LoadEvents LoadSequencer::Reported(const DocumentReport& report) {
   LoadEvents events;
   if (IsRetired(report.doc)) return events;

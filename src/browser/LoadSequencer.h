@@ -39,6 +39,9 @@ class LoadSequencer {
   // The load ended without a page: stopped, or replaced by another load.
   void Stopped();
   LoadEvents Finished();
+  // A download began. One that a response of the current load became ends with that load; one
+  // that began without a load (a link that asks to be saved) is its own begin and end.
+  LoadEvents DownloadStarted();
 
   // The page's reports.
   LoadEvents Reported(const DocumentReport& report);

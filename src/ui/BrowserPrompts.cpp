@@ -2,6 +2,7 @@
 
 #include "ui/LoginBox.h"
 #include "ui/MessageBox.h"
+#include "ui/SaveQuestion.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/checkbutton.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -109,8 +111,38 @@ void SetPageDialogAnswerer(PageDialogAnswerer answerer) {
   Answerer() = std::move(answerer);
 }
 
-browser::Prompts BrowserPrompts() {
-  return {&ShowScriptErrorPrompt, &ShowPageDialog, &ShowLoginBox};
+void ShowDownload(Gtk::Window* owner, const browser::DownloadPtr& download, const Opener& opener) {
+  // The download may end while the user is asked (the server gives up): the question goes too.
+  auto ended = std::make_shared<std::vector<sigc::connection>>();
+  const auto close_question = std::make_shared<std::function<void()>>();
+  const auto answered = std::make_shared<bool>(false);
+  const auto stop_asking = [ended, close_question] {
+    for (auto& connection : *ended) connection.disconnect();
+    if (*close_question) std::exchange(*close_question, nullptr)();
+  };
+  *close_question =
+      AskSavePath(owner, download->SuggestedName(),
+                  [download, opener, ended, answered](const std::optional<std::string>& path,
+                                                      Gtk::Window* owner_now) {
+                    *answered = true;
+                    for (auto& connection : *ended) connection.disconnect();
+                    if (!path) {
+                      download->Cancel();
+                      return;
+                    }
+                    OpenDownloadWindow(owner_now, download, *path, opener);
+                    download->SaveTo(*path);
+                  });
+  if (*answered) return;  // answered at once
+  ended->push_back(download->Failed.connect([stop_asking](const std::string&) { stop_asking(); }));
+  ended->push_back(download->Cancelled.connect(stop_asking));
+}
+
+browser::Prompts BrowserPrompts(Opener opener) {
+  return {&ShowScriptErrorPrompt, &ShowPageDialog, &ShowLoginBox,
+          [opener = std::move(opener)](Gtk::Window* owner, const browser::DownloadPtr& download) {
+            ShowDownload(owner, download, opener);
+          }};
 }
 
 }  // namespace ui

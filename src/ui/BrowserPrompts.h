@@ -1,9 +1,10 @@
 // What the browser controls ask the user through: the detailed script-error prompt, shown
-// while a control is not silent, the boxes of the pages' own dialogs, and the login box
-// (LoginBox.h).
+// while a control is not silent, the boxes of the pages' own dialogs, the login box
+// (LoginBox.h), and downloads.
 #pragma once
 
 #include "browser/Browser.h"
+#include "ui/DownloadWindow.h"
 
 #include <functional>
 #include <optional>
@@ -26,7 +27,13 @@ using PageDialogAnswerer =
     std::function<std::optional<browser::PageDialogAnswer>(const browser::PageDialog&)>;
 void SetPageDialogAnswerer(PageDialogAnswerer answerer);
 
-// All three, for a browser factory.
-browser::Prompts BrowserPrompts();
+// A download: asks where to save it (AskSavePath, offering its suggested name), cancels it
+// when the user cancels, else saves it there and follows it in a download window, whose
+// buttons open the file and its folder through `opener`.
+void ShowDownload(Gtk::Window* owner, const browser::DownloadPtr& download, const Opener& opener);
+
+// All of them, for a browser factory. Without an opener the download windows offer no buttons
+// that open.
+browser::Prompts BrowserPrompts(Opener opener = {});
 
 }  // namespace ui

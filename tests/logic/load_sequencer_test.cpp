@@ -94,6 +94,9 @@ Fact PageMade() {
     if (const auto url = l.PageMade()) out.push_back("LoadAgain " + *url);
   };
 }
+Fact DownloadStarted() {
+  return Giving([](LoadSequencer& l) { return l.DownloadStarted(); });
+}
 Fact ProcessGone() {
   return Giving([](LoadSequencer& l) { return l.ProcessGone(); });
 }
@@ -225,6 +228,23 @@ const Sequence kSequences[] = {
     {"NothingAskedAgainOnceTheLoadBegan",
      {Asked(kA), Started(), PageMade()},
      {"DownloadBegin"},
+     ""},
+    // A response that became a download ends its load as an interrupted one; the page shown
+    // stays, and the download adds nothing.
+    {"ResponseTurnedIntoADownload",
+     Then(PlainLoad(kA, "d1"), {Asked(kB), Started(), DownloadStarted(), Stopped(), Finished()}),
+     {"DownloadBegin", "DownloadComplete", "DocumentComplete top", "DownloadBegin",
+      "DownloadComplete"},
+     kA},
+    // A link that asks to be saved begins no load: the download is its begin and its end.
+    {"LinkThatAsksToBeSaved",
+     Then(PlainLoad(kA, "d1"), {DownloadStarted()}),
+     {"DownloadBegin", "DownloadComplete", "DocumentComplete top", "DownloadBegin",
+      "DownloadComplete"},
+     kA},
+    {"NothingAskedAgainForAnAddressThatBecameADownload",
+     {Asked(kA), DownloadStarted(), PageMade()},
+     {"DownloadBegin", "DownloadComplete"},
      ""},
     {"NothingAskedAgainBeforeTheDecision",
      {Quiet([](LoadSequencer& l) { l.Asked(kA); }), PageMade()},

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace test {
@@ -68,9 +69,27 @@ std::function<void()> AskLogin(Gtk::Window*, const browser::LoginRequest& reques
   };
 }
 
+std::vector<std::string>& SaveNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+std::optional<std::string> CancelSave(const std::string&, const std::string&) {
+  return std::nullopt;
+}
+
+ui::SaveAnswerer& SaveAnswerer() {
+  static ui::SaveAnswerer answerer = &CancelSave;
+  return answerer;
+}
+
 }  // namespace
 
 void RecordMessageBoxes() {
+  ui::SetSaveAnswerer([](const std::string& name, const std::string& folder) {
+    SaveNames().push_back(name);
+    return SaveAnswerer()(name, folder);
+  });
   ui::SetMessageBoxInterceptor([](const ui::MessageBoxCall& call) { Recorded().push_back(call); });
   ui::SetQuestionAnswerer([](const ui::MessageBoxCall&) { return Answer(); });
   ui::SetPageDialogAnswerer([](const browser::PageDialog& dialog) {
@@ -100,6 +119,14 @@ bool AnswerOpenLogin(std::size_t index, const std::optional<browser::Login>& log
   return true;
 }
 
+const std::vector<std::string>& SaveQuestions() {
+  return SaveNames();
+}
+
+void AnswerSaveQuestions(ui::SaveAnswerer answerer) {
+  SaveAnswerer() = std::move(answerer);
+}
+
 const std::vector<browser::PageDialog>& PageDialogs() {
   return Dialogs();
 }
@@ -123,6 +150,8 @@ void ClearMessageBoxes() {
   DialogAnswerer() = &Dismiss;
   RecordedLogins().clear();
   LoginAnswerer() = nullptr;
+  SaveNames().clear();
+  SaveAnswerer() = &CancelSave;
 }
 
 }  // namespace test

@@ -4,6 +4,7 @@
 
 #include "ui/BrowserPrompts.h"
 #include "ui/MessageBox.h"
+#include "ui/SaveQuestion.h"
 
 #include <cstddef>
 #include <functional>
@@ -54,5 +55,10 @@ void AnswerLogins(std::function<LoginReply(const browser::LoginRequest&)> answer
 // Answers the index-th login, left open: with the login, or cancelled with none. False when it
 // has been answered or closed already.
 bool AnswerOpenLogin(std::size_t index, const std::optional<browser::Login>& login);
+// The names that save questions offered since the last ClearMessageBoxes, oldest first.
+const std::vector<std::string>& SaveQuestions();
+// How they are answered from now on: cancelled, unless a test says otherwise; ClearMessageBoxes
+// sets that back.
+void AnswerSaveQuestions(ui::SaveAnswerer answerer);
 
 }  // namespace test

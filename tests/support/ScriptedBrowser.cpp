@@ -2,6 +2,8 @@
 
 #include "browser/Guard.h"
 
+#include <gtkmm/window.h>
+
 #include <glibmm/main.h>
 
 #include <stdexcept>
@@ -254,6 +256,48 @@ bool ScriptedBrowser::PlayLoad(const HtmlPage& page) {
   return true;
 }
 
+std::shared_ptr<ScriptedDownload> ScriptedBrowser::PlayDownload(const std::string& url,
+                                                                const std::string& name) {
+  if (RaiseBeforeNavigate2(url)) return nullptr;
+  RaiseDownloadBegin();
+  RaiseDownloadComplete();
+  if (!attended || !prompts.download) return nullptr;
+  auto download = std::make_shared<ScriptedDownload>(name, url);
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(stand_in_.gobj()));
+  Gtk::Window* owner =
+      gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? Glib::wrap(GTK_WINDOW(top)) : nullptr;
+  browser::Guarded([&] { prompts.download(owner, download); });
+  return download;
+}
+
+void ScriptedDownload::SaveTo(const std::string& path) {
+  calls.push_back("SaveTo:" + path);
+  path_ = path;
+}
+
+void ScriptedDownload::Cancel() {
+  calls.push_back("Cancel");
+  if (ended_) return;
+  ended_ = true;
+  Cancelled.emit();
+}
+
+void ScriptedDownload::PlayProgress(std::uint64_t received, std::uint64_t total) {
+  if (!ended_) Progress.emit(received, total);
+}
+
+void ScriptedDownload::PlayFinished() {
+  if (ended_) return;
+  ended_ = true;
+  Finished.emit(path_);
+}
+
+void ScriptedDownload::PlayFailed(const std::string& reason) {
+  if (ended_) return;
+  ended_ = true;
+  Failed.emit(reason);
+}
+
 void ScriptedBrowser::GoBack() {
   Record("GoBack", Op::GoBack);
 }
@@ -342,6 +386,7 @@ std::unique_ptr<browser::Browser> ScriptedBrowserFactory::Create(browser::Browse
     throw browser::Error(failure->second);
   }
   auto made = std::make_unique<ScriptedBrowser>();
+  made->prompts = prompts;
   made_.push_back({made->state_, related});
   if (const auto setups = setups_.find(index); setups != setups_.end()) {
     for (const auto& setup : setups->second) setup(*made);

@@ -87,6 +87,33 @@ struct ScriptOutcome {
   static ScriptOutcome Hold() { return {Kind::Hold, {}}; }
 };
 
+// A download as the scripted control hands it on: it records how it was answered, and the
+// test plays its progress and its end.
+class ScriptedDownload : public browser::Download {
+ public:
+  ScriptedDownload(std::string name, std::string url)
+      : name_(std::move(name)), url_(std::move(url)) {}
+  std::string SuggestedName() const override { return name_; }
+  std::string Url() const override { return url_; }
+  // Recorded as "SaveTo:<path>" and "Cancel"; a cancel of a download still on its way
+  // raises Cancelled, as the engine's does.
+  void SaveTo(const std::string& path) override;
+  void Cancel() override;
+  std::vector<std::string> calls;
+  bool Ended() const { return ended_; }
+
+  // The engine's side; each does nothing once the download has ended.
+  void PlayProgress(std::uint64_t received, std::uint64_t total);
+  void PlayFinished();
+  void PlayFailed(const std::string& reason);
+
+ private:
+  std::string name_;
+  std::string url_;
+  std::string path_;
+  bool ended_ = false;
+};
+
 // What the handlers of NewWindow2 answered.
 struct NewWindowAnswer {
   browser::DispatchPtr ppDisp;
@@ -146,6 +173,13 @@ class ScriptedBrowser : public browser::Browser {
   // becomes the document, DownloadComplete, one DocumentComplete per frame and last the top
   // one. Gives false when a handler cancelled it (then nothing else happens).
   bool PlayLoad(const HtmlPage& page);
+  // A response that becomes a download: BeforeNavigate2(url); if not cancelled, DownloadBegin,
+  // DownloadComplete (the document stays), then the download handed to the factory's download
+  // prompt, owned by the window the control is in, while downloads are allowed. Gives the
+  // download, none when it was cancelled, not allowed or there is no prompt.
+  std::shared_ptr<ScriptedDownload> PlayDownload(const std::string& url, const std::string& name);
+  // How the control asks the user (the factory's).
+  browser::Prompts prompts;
 
   // What the control's own objects reach it through; opaque to tests.
   struct State;
@@ -196,6 +230,8 @@ class ScriptedBrowser : public browser::Browser {
 class ScriptedBrowserFactory : public browser::BrowserFactory {
  public:
   std::unique_ptr<browser::Browser> Create(browser::Browser* related) override;
+  // Handed to every browser made from now on.
+  browser::Prompts prompts;
 
   // Runs `setup` on the index-th browser (0 = the first made) as it is made, before Create
   // returns: for what must hold from the window's first call on.

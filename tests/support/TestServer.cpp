@@ -5,9 +5,44 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace test {
+namespace {
+
+constexpr std::uint64_t kStreamChunk = 256 * 1024;
+
+// A streamed body on its way: what has been handed to the connection so far.
+struct StreamState {
+  Stream stream;
+  std::uint64_t sent = 0;
+};
+
+// Hands the connection the next piece; false once nothing more is to come now.
+bool AppendNextPiece(SoupServerMessage* message, StreamState& state) {
+  const std::uint64_t end = state.stream.hold_after
+                                ? std::min(state.stream.size, *state.stream.hold_after)
+                                : state.stream.size;
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  if (state.sent >= end) {
+    if (state.sent >= state.stream.size) soup_message_body_complete(body);
+    return false;
+  }
+  const std::uint64_t length = std::min(kStreamChunk, end - state.sent);
+  std::string piece(length, '\0');
+  for (std::uint64_t i = 0; i < length; ++i) piece[i] = StreamByte(state.sent + i);
+  soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
+  state.sent += length;
+  return true;
+}
+
+}  // namespace
+
+char StreamByte(std::uint64_t index) {
+  // Not periodic at any power of two, so that a piece out of place shows.
+  return static_cast<char>((index + index / 65521) % 251);
+}
 
 namespace {
 
@@ -166,10 +201,26 @@ void TestServer::Respond(SoupServerMessage* message, const std::string& path, co
     soup_message_headers_replace(headers, name.c_str(), value.c_str());
   }
   soup_server_message_set_status(message, response.status, nullptr);
+  if (response.stream) {
+    soup_message_headers_set_content_type(headers, response.content_type.c_str(), nullptr);
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(response.stream->size));
+    // Pieces written are dropped: the body is never held whole.
+    soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
+    auto* state = new StreamState{*response.stream};
+    g_object_set_data_full(G_OBJECT(message), "test-stream", state,
+                           [](gpointer data) { delete static_cast<StreamState*>(data); });
+    g_signal_connect(message, "wrote-chunk", G_CALLBACK(&TestServer::StreamChunkWritten), state);
+    AppendNextPiece(message, *state);
+    return;
+  }
   if (!response.body.empty() || response.status == SOUP_STATUS_OK) {
     soup_server_message_set_response(message, response.content_type.c_str(), SOUP_MEMORY_COPY,
                                      response.body.data(), response.body.size());
   }
+}
+
+void TestServer::StreamChunkWritten(SoupServerMessage* message, gpointer state) {
+  AppendNextPiece(message, *static_cast<StreamState*>(state));
 }
 
 ClosedPort::ClosedPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {

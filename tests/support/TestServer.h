@@ -7,9 +7,11 @@
 
 #include <glib.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,11 +28,21 @@ struct Request {
   std::string authorization;  // the Authorization header, empty without one
 };
 
+// A body made piece by piece as the connection takes it, so that the server never holds it
+// whole: byte i is StreamByte(i). Sent with its length; with `hold_after` the server stops
+// after that many bytes and the body never ends.
+struct Stream {
+  std::uint64_t size = 0;
+  std::optional<std::uint64_t> hold_after;
+};
+char StreamByte(std::uint64_t index);
+
 struct Response {
   unsigned status = 200;
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<Stream> stream;  // instead of `body`
 };
 
 using Handler = std::function<Response(const Request&)>;
@@ -72,6 +84,7 @@ class TestServer {
                     GHashTable* query, gpointer self);
   void Answer(SoupServerMessage* message, const std::string& path);
   void Respond(SoupServerMessage* message, const std::string& path, const Route& route);
+  static void StreamChunkWritten(SoupServerMessage* message, gpointer stream);
 
   SoupServer* server_ = nullptr;  // owned; released in the destructor
   std::string origin_;

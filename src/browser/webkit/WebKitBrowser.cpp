@@ -2,6 +2,7 @@
 
 #include "browser/Guard.h"
 #include "browser/UrlFixup.h"
+#include "browser/webkit/EngineDownload.h"
 #include "browser/webkit/LoadErrors.h"
 #include "browser/webkit/PageReports.h"
 
@@ -92,6 +93,39 @@ struct ScriptCall {
 };
 
 constexpr const char* kViewGone = "浏览器已关闭，脚本未能运行完毕。";
+
+// Where a view keeps the link to its browser, for the web context's signals, which name the
+// view only.
+constexpr const char* kViewLinkKey = "keshie-view-link";
+
+void DropViewLink(gpointer link) {
+  delete static_cast<std::shared_ptr<ViewLink>*>(link);
+}
+
+WebKitBrowser* BrowserOf(WebKitWebView* view) {
+  if (!view) return nullptr;
+  const auto* link =
+      static_cast<std::shared_ptr<ViewLink>*>(g_object_get_data(G_OBJECT(view), kViewLinkKey));
+  return link ? (*link)->browser : nullptr;
+}
+
+// The window the view is in, or none.
+Gtk::Window* WindowOf(WebKitWebView* view) {
+  GtkWidget* top = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+  if (top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) return Glib::wrap(GTK_WINDOW(top));
+  return nullptr;
+}
+
+// Content-Disposition: attachment (the type is its first token, letter case ignored).
+bool IsAttachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  if (!headers) return false;
+  char* disposition = nullptr;
+  if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
+  const bool attachment = disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
+  g_free(disposition);
+  return attachment;
+}
 
 }  // namespace
 
@@ -185,6 +219,8 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
           : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", layer_->context.get(), "settings",
                          layer_->settings.get(), "user-content-manager", manager.get(), nullptr);
   view_ = GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
+  g_object_set_data_full(G_OBJECT(object), kViewLinkKey, new std::shared_ptr<ViewLink>(link_),
+                         &DropViewLink);
 
   // The error script runs while script errors are shown (SetSilent).
   error_script_ = UserScript(webkit_user_script_new_for_world(
@@ -422,10 +458,13 @@ void WebKitBrowser::Raise(const LoadEvents& events) {
 
 gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer self) {
-  // New-window requests go on to `create`; responses are the engine's (it downloads what it
-  // cannot show).
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* browser = static_cast<WebKitBrowser*>(self);
+  // New-window requests go on to `create`.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    browser->DecideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    return TRUE;
+  }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -708,6 +747,71 @@ void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer
   });
 }
 
+void WebKitBrowser::DecideResponse(WebKitResponsePolicyDecision* decision) {
+  auto* policy = WEBKIT_POLICY_DECISION(decision);
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  const bool shown = webkit_response_policy_decision_is_mime_type_supported(decision) &&
+                     !(response && IsAttachment(response));
+  if (shown) {
+    webkit_policy_decision_use(policy);
+  } else if (attended_) {
+    // The load ends as an interrupted one: the page shown stays. The download itself comes to
+    // the web context's download-started.
+    ++response_downloads_;
+    webkit_policy_decision_download(policy);
+  } else {
+    webkit_policy_decision_ignore(policy);
+  }
+}
+
+void WebKitBrowser::ContextDownloadStarted(WebKitWebContext*, WebKitDownload* download,
+                                           gpointer data) {
+  const auto layer = static_cast<std::weak_ptr<Layer>*>(data)->lock();
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  Guarded([&] {
+    if (WebKitBrowser* browser = BrowserOf(view)) {
+      browser->DownloadStarted(download);
+      return;
+    }
+    // A view of the layer's own pop-up windows, or none: asked in the window it is in.
+    if (!layer || !layer->prompts.download) {
+      webkit_download_cancel(download);
+      return;
+    }
+    const std::weak_ptr<Layer> weak = layer;
+    EngineDownload::Follow(download, [weak](const std::shared_ptr<EngineDownload>& named) {
+      const auto alive = weak.lock();
+      if (!alive || !alive->prompts.download) return named->Cancel();
+      // The view's window as it is now: it may have closed since the download began.
+      alive->prompts.download(WindowOf(named->View()), named);
+    });
+  });
+}
+
+void WebKitBrowser::DownloadStarted(WebKitDownload* download) {
+  if (!attended_) {
+    webkit_download_cancel(download);
+    return;
+  }
+  // A response of ours ended its load already; a link that asks to be saved began none.
+  if (response_downloads_ > 0) {
+    --response_downloads_;
+  } else {
+    queue_.Post([this] { Raise(loads_.DownloadStarted()); });
+  }
+  const auto link = link_;
+  EngineDownload::Follow(download, [link](const std::shared_ptr<EngineDownload>& named) {
+    WebKitBrowser* browser = link->browser;
+    if (!browser) return named->Cancel();
+    browser->queue_.Post([browser, named] { browser->OfferDownload(named); });
+  });
+}
+
+void WebKitBrowser::OfferDownload(const DownloadPtr& download) {
+  if (!layer_->prompts.download) return download->Cancel();
+  layer_->prompts.download(Owner(), download);
+}
+
 // Steps.
 
 void WebKitBrowser::Reported(const PageReport& report) {
@@ -882,9 +986,7 @@ void WebKitBrowser::DismissLogins() {
 }
 
 Gtk::Window* WebKitBrowser::Owner() const {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_.get()));
-  if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) return Glib::wrap(GTK_WINDOW(top));
-  return nullptr;
+  return WindowOf(view_.get());
 }
 
 void WebKitBrowser::ShowScriptError(const ScriptError& error) {

@@ -74,6 +74,11 @@ class WebKitBrowser final : public Browser {
   // Runs the code in the top-level document; `done` follows on the main thread.
   void RunScript(const std::string& code, ScriptDone done);
 
+  // The web context's download-started, for every download of the layer's views: responses
+  // turned into downloads and links that ask to be saved alike. `layer` is the layer's.
+  static void ContextDownloadStarted(WebKitWebContext* context, WebKitDownload* download,
+                                     gpointer layer);
+
  private:
   // Engine signals, connected in the constructor.
   static gboolean ViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -101,6 +106,10 @@ class WebKitBrowser final : public Browser {
   static void PageMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                           gpointer self);
   static void ScriptFinished(GObject* view, GAsyncResult* result, gpointer call);
+  // Shows the response, or makes it a download: an attachment, or a type the view cannot show.
+  void DecideResponse(WebKitResponsePolicyDecision* decision);
+  void DownloadStarted(WebKitDownload* download);
+  void OfferDownload(const DownloadPtr& download);
 
   // Raises what the load sequencer gave, in order, while the browser is there.
   void Raise(const LoadEvents& events);
@@ -141,6 +150,7 @@ class WebKitBrowser final : public Browser {
   std::vector<std::shared_ptr<OpenDialog>> open_dialogs_;
   bool attended_ = true;
   bool inspector_opened_ = false;  // the inspector has been shown once
+  int response_downloads_ = 0;     // responses made downloads whose download has not started yet
   int dialogs_of_document_ = 0;    // dialogs the document shown has asked for
   bool dialogs_blocked_ = false;   // the user stopped the document's dialogs
   struct OpenLogin;

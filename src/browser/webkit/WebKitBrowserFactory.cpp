@@ -77,6 +77,12 @@ WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompt
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
   layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
+  // Every download of the layer's views, whether a response or a link began it.
+  g_signal_connect_data(
+      context, "download-started", G_CALLBACK(&webkit::WebKitBrowser::ContextDownloadStarted),
+      new std::weak_ptr<webkit::Layer>(layer_),
+      [](gpointer layer, GClosure*) { delete static_cast<std::weak_ptr<webkit::Layer>*>(layer); },
+      GConnectFlags{});
   layer_->settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(true));
   layer_->unattended_settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(false));
 }

@@ -1,0 +1,68 @@
+#include "ui/SaveQuestion.h"
+
+#include <glib.h>
+#include <glibmm/main.h>
+#include <gtkmm/filechooserdialog.h>
+
+#include <memory>
+#include <utility>
+
+namespace ui {
+namespace {
+
+SaveAnswerer& Answerer() {
+  static SaveAnswerer answerer;
+  return answerer;
+}
+
+}  // namespace
+
+std::string DownloadFolder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder && g_file_test(folder, G_FILE_TEST_IS_DIR)) return folder;
+  return g_get_home_dir();
+}
+
+std::function<void()> AskSavePath(Gtk::Window* owner, const std::string& name, SaveAnswer answer) {
+  if (Answerer()) {
+    answer(Answerer()(name, DownloadFolder()), owner);
+    return [] {};
+  }
+  auto chooser = std::make_shared<std::unique_ptr<Gtk::FileChooserDialog>>(
+      std::make_unique<Gtk::FileChooserDialog>("保存文件", Gtk::FILE_CHOOSER_ACTION_SAVE));
+  Gtk::FileChooserDialog& box = **chooser;
+  if (owner) box.set_transient_for(*owner);
+  box.set_modal(true);
+  box.add_button("取消", Gtk::RESPONSE_CANCEL);
+  box.add_button("保存", Gtk::RESPONSE_ACCEPT);
+  box.set_default_response(Gtk::RESPONSE_ACCEPT);
+  box.set_do_overwrite_confirmation(true);
+  box.set_current_folder(DownloadFolder());
+  box.set_current_name(name);
+  // Ends the chooser once; it is destroyed after the handler that ended it has returned.
+  const auto end = [chooser] {
+    std::shared_ptr<Gtk::FileChooserDialog> ending(std::move(*chooser));
+    if (!ending) return;
+    ending->hide();
+    Glib::signal_idle().connect_once([ending] {});
+  };
+  box.signal_response().connect([chooser, end, answer = std::move(answer)](int response) {
+    if (!*chooser) return;
+    std::optional<std::string> path;
+    if (response == Gtk::RESPONSE_ACCEPT) {
+      const std::string chosen = (*chooser)->get_filename();
+      if (!chosen.empty()) path = chosen;
+    }
+    Gtk::Window* owner_now = (*chooser)->get_transient_for();
+    end();
+    answer(path, owner_now);
+  });
+  box.show();
+  return end;
+}
+
+void SetSaveAnswerer(SaveAnswerer answerer) {
+  Answerer() = std::move(answerer);
+}
+
+}  // namespace ui

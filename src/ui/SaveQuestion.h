@@ -1,0 +1,28 @@
+// The question where a download is saved: the desktop's file chooser.
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ui {
+
+// The folder the chooser opens in: the user's download folder, or home when there is none.
+std::string DownloadFolder();
+
+// Asks where to save a file named `name`: a save chooser, modal to `owner` and transient for
+// it, in DownloadFolder(), which asks before it replaces a file. Returns at once; `answer`
+// gets the path chosen, or none when the user cancels, and the owner as it is by then (none
+// when it is gone). Gives the way to close the chooser unanswered.
+using SaveAnswer = std::function<void(const std::optional<std::string>& path, Gtk::Window* owner)>;
+std::function<void()> AskSavePath(Gtk::Window* owner, const std::string& name, SaveAnswer answer);
+
+// While set, AskSavePath hands the question here instead of showing the chooser, and answers
+// at once with what it gives. For tests.
+using SaveAnswerer =
+    std::function<std::optional<std::string>(const std::string& name, const std::string& folder)>;
+void SetSaveAnswerer(SaveAnswerer answerer);
+
+}  // namespace ui
