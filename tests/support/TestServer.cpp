@@ -191,10 +191,14 @@ void TestServer::Answer(SoupServerMessage* message, const std::string& path) {
 void TestServer::Respond(SoupServerMessage* message, const std::string& path, const Route& route) {
   GUri* uri = soup_server_message_get_uri(message);
   const char* query = g_uri_get_query(uri);
-  const char* authorization = soup_message_headers_get_one(
-      soup_server_message_get_request_headers(message), "Authorization");
+  SoupMessageHeaders* asked = soup_server_message_get_request_headers(message);
+  const auto header = [asked](const char* name) {
+    const char* value = soup_message_headers_get_one(asked, name);
+    return std::string(value ? value : "");
+  };
   const Request request{soup_server_message_get_method(message), path, query ? query : "",
-                        authorization ? authorization : ""};
+                        header("Authorization"), header("Cache-Control"),
+                        !header("If-None-Match").empty() || !header("If-Modified-Since").empty()};
   const Response response = route.handler(request);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   for (const auto& [name, value] : response.headers) {
