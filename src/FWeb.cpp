@@ -72,6 +72,8 @@ void TF_Web::WireHandlers() {
   IE2->DocumentComplete.connect(sigc::mem_fun(*this, &TF_Web::IE2DocumentComplete));
   // FormCreate has started the first stage itself; its wait starts here.
   ArmProbeTimeout();
+  // The page's picture.
+  IE->PagePictureAsked.connect(sigc::mem_fun(*this, &TF_Web::IEPagePictureAsked));
   // Recovery after engine faults.
   IE->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IEProcessTerminated));
   IE->Unresponsive.connect(sigc::mem_fun(*this, &TF_Web::IEUnresponsive));

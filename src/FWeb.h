@@ -123,6 +123,9 @@ class TF_Web : public Gtk::Window {
   // The current stage waited too long for its page: it is given up as a page without markup.
   void IE2ProbeTimeout();
   // Recovery after engine faults.
+  // The page's picture.
+  void IEPagePictureAsked();
+  void IEPagePictureSaved(const std::optional<std::string>& error);
   void IEProcessTerminated(browser::Browser::PageEnd reason);
   void IEUnresponsive();
   void IE2ProcessTerminated(browser::Browser::PageEnd reason);

@@ -79,4 +79,8 @@ void Browser::RaiseUnresponsive() {
   Guarded([&] { Emit(Unresponsive); });
 }
 
+void Browser::RaisePagePictureAsked() {
+  Guarded([&] { Emit(PagePictureAsked); });
+}
+
 }  // namespace browser

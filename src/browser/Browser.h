@@ -246,6 +246,11 @@ class Browser {
   // control has none: showing it does nothing.
   virtual void ShowInspector(bool shown) = 0;
   virtual bool InspectorShown() const = 0;
+  // Saves a picture of the whole document, not just what is in view, as a PNG file at `path`.
+  // `done` follows on the main thread, with none on success or else the reason, unless the
+  // control is gone by then.
+  using PictureDone = std::function<void(const std::optional<std::string>& error)>;
+  virtual void SavePagePicture(const std::string& path, PictureDone done) = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.
@@ -274,6 +279,10 @@ class Browser {
   // Unresponsive: the page no longer answers (a script that does not end, for instance).
   sigc::signal<void()> Unresponsive;
 
+  // PagePictureAsked: the user asked for a picture of the whole page (the page's context
+  // menu holds the item while the control is attended).
+  sigc::signal<void()> PagePictureAsked;
+
   static constexpr std::int32_t CSC_NAVIGATEFORWARD = 1;
   static constexpr std::int32_t CSC_NAVIGATEBACK = 2;
 
@@ -288,6 +297,7 @@ class Browser {
   void RaiseCommandStateChange(std::int32_t command, bool enable);
   void RaiseProcessTerminated(PageEnd reason);
   void RaiseUnresponsive();
+  void RaisePagePictureAsked();
 };
 
 // Makes the controls of one window. `related` is a control already made whose engine

@@ -1,9 +1,17 @@
-// A tester's instruments over the real engine: the reload past the cache, and the web
-// inspector docked below the page.
+// A tester's instruments over the real engine: the reload past the cache, the web inspector
+// docked below the page, and the picture of the whole page.
 #include "EngineFixture.h"
 
+#include <glib.h>
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace enginetest {
 namespace {
@@ -81,6 +89,113 @@ TEST_F(Instruments, TheInspectorDocksBelowThePageAndClosingGivesTheHeightBack) {
   hidden->ShowInspector(true);
   test::DrainEvents();
   EXPECT_FALSE(hidden->InspectorShown());
+}
+
+// The width and height in a PNG file's header.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<unsigned char> head(24);
+  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  if (!file || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
+  const auto word = [&](std::size_t at) {
+    return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
+           std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
+  };
+  return {word(16), word(20)};
+}
+
+TEST_F(Instruments, ThePictureOfAPageHoldsTheWholeDocument) {
+  server.Page("/tall",
+              "<title>T</title><body style=\"margin:0\"><div style=\"height:5000px;"
+              "background:linear-gradient(red,blue)\"></div></body>");
+  LoadAndWait("/tall");
+  const std::string path =
+      std::filesystem::path(g_get_tmp_dir()) / ("keshie-tall-" + std::to_string(getpid()) + ".png");
+  std::optional<std::optional<std::string>> outcome;
+  Browser().SavePagePicture(path,
+                            [&](const std::optional<std::string>& error) { outcome = error; });
+  ASSERT_TRUE(test::WaitFor([&] { return outcome.has_value(); }, 30s));
+  EXPECT_EQ(*outcome, std::nullopt);
+  const auto [width, height] = PngSize(path);
+  EXPECT_EQ(height, 5000u);
+  EXPECT_GT(width, 700u);
+  std::filesystem::remove(path);
+
+  // A folder that is not there: the reason comes back.
+  outcome.reset();
+  Browser().SavePagePicture("/nonexistent/folder/x.png",
+                            [&](const std::optional<std::string>& error) { outcome = error; });
+  ASSERT_TRUE(test::WaitFor([&] { return outcome.has_value(); }, 30s));
+  EXPECT_NE(*outcome, std::nullopt);
+}
+
+// The items of a menu shown in any window: a menu's items, or a popover's buttons, found in
+// every widget a window holds, its popovers included.
+struct MenuItemFound {
+  std::string label;
+  GtkWidget* widget;
+};
+
+void CollectItems(GtkWidget* widget, std::vector<MenuItemFound>& items) {
+  if (!gtk_widget_get_mapped(widget)) return;
+  if (GTK_IS_MENU_ITEM(widget)) {
+    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
+    items.push_back({label ? label : "", widget});
+  } else if (g_str_equal(G_OBJECT_TYPE_NAME(widget), "GtkModelButton")) {
+    char* text = nullptr;
+    g_object_get(widget, "text", &text, nullptr);
+    items.push_back({text ? text : "", widget});
+    g_free(text);
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer found) {
+          CollectItems(child, *static_cast<std::vector<MenuItemFound>*>(found));
+        },
+        &items);
+  }
+}
+
+std::vector<MenuItemFound> ShownMenuItems() {
+  std::vector<MenuItemFound> items;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at; at = at->next) CollectItems(GTK_WIDGET(at->data), items);
+  g_list_free(windows);
+  return items;
+}
+
+bool Xdotool(const std::string& arguments) {
+  gint status = 0;
+  const std::string command = "xdotool " + arguments;
+  return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) &&
+         g_spawn_check_wait_status(status, nullptr);
+}
+
+TEST_F(Instruments, ThePagesContextMenuInspectsAndTakesThePicture) {
+  server.Page("/m", "<title>M</title><p>text</p>");
+  LoadAndWait("/m");
+  int asked = 0;
+  Browser().PagePictureAsked.connect([&] { ++asked; });
+  ASSERT_TRUE(Xdotool("mousemove --sync 400 300 click 3"));
+  ASSERT_TRUE(test::WaitFor([] { return !ShownMenuItems().empty(); }));
+  std::vector<std::string> labels;
+  GtkWidget* picture_item = nullptr;
+  for (const auto& [label, widget] : ShownMenuItems()) {
+    labels.push_back(label);
+    if (label == "保存整页截图...") picture_item = widget;
+  }
+  const auto has = [&](const std::string& label) {
+    return std::ranges::find(labels, label) != labels.end();
+  };
+  EXPECT_TRUE(has("Inspect _Element") || has("Inspect Element")) << testing::PrintToString(labels);
+  ASSERT_TRUE(picture_item) << testing::PrintToString(labels);
+  if (GTK_IS_MENU_ITEM(picture_item)) {
+    gtk_menu_item_activate(GTK_MENU_ITEM(picture_item));
+  } else {
+    gtk_button_clicked(GTK_BUTTON(picture_item));
+  }
+  EXPECT_TRUE(test::WaitFor([&] { return asked == 1; }));
 }
 
 }  // namespace

@@ -327,6 +327,11 @@ void ScriptedBrowser::ShowInspector(bool shown) {
   inspector_shown = shown;
 }
 
+void ScriptedBrowser::SavePagePicture(const std::string& path, PictureDone done) {
+  Record("SavePagePicture:" + path, Op::Picture);
+  done(picture_error);
+}
+
 void ScriptedBrowser::Stop() {
   Record("Stop", Op::Stop);
 }

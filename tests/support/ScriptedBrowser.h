@@ -35,6 +35,7 @@ enum class Op {
   Refresh,  // also RefreshBypassingCache
   Stop,
   Inspector,  // ShowInspector
+  Picture,    // SavePagePicture
   SetSilent,
   Document,      // the Document property, also when reached late-bound through Application()
   Url,           // HtmlDocument::Url
@@ -129,7 +130,7 @@ class ScriptedBrowser : public browser::Browser {
 
   // What the control was asked, in order, also when the call then failed: "GoBack",
   // "GoForward", "GoHome", "Refresh", "RefreshBypassingCache", "Stop", "Navigate:<url as
-  // passed>", "Silent:1"/"Silent:0", "ShowInspector:1"/"ShowInspector:0".
+  // passed>", "Silent:1"/"Silent:0", "ShowInspector:1"/"ShowInspector:0", "SavePagePicture:<path>".
   std::vector<std::string> calls;
   // Every script that a window of this control's documents was given, in order.
   std::vector<ScriptRun> scripts;
@@ -206,6 +207,11 @@ class ScriptedBrowser : public browser::Browser {
   void ShowInspector(bool shown) override;
   bool InspectorShown() const override { return inspector_shown; }
   bool inspector_shown = false;
+  void SavePagePicture(const std::string& path, PictureDone done) override;
+  // What SavePagePicture gives: none for a picture saved, else the reason.
+  std::optional<std::string> picture_error;
+  // The page's context menu item for a picture of the whole page, chosen.
+  void ChoosePagePictureItem() { RaisePagePictureAsked(); }
 
  private:
   friend struct ScriptedAccess;

@@ -67,6 +67,7 @@ class WebKitBrowser final : public Browser {
   void SetAttended(bool attended) override;
   void ShowInspector(bool shown) override;
   bool InspectorShown() const override;
+  void SavePagePicture(const std::string& path, PictureDone done) override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -106,6 +107,9 @@ class WebKitBrowser final : public Browser {
   static void PageMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                           gpointer self);
   static void ScriptFinished(GObject* view, GAsyncResult* result, gpointer call);
+  static gboolean ViewContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                                  WebKitHitTestResult* hit, gpointer self);
+  static void PictureTaken(GObject* view, GAsyncResult* result, gpointer call);
   // Shows the response, or makes it a download: an attachment, or a type the view cannot show.
   void DecideResponse(WebKitResponsePolicyDecision* decision);
   void DownloadStarted(WebKitDownload* download);
