@@ -196,8 +196,11 @@ void TestServer::Respond(SoupServerMessage* message, const std::string& path, co
     const char* value = soup_message_headers_get_one(asked, name);
     return std::string(value ? value : "");
   };
-  const Request request{soup_server_message_get_method(message), path, query ? query : "",
-                        header("Authorization"), header("Cache-Control"),
+  const Request request{soup_server_message_get_method(message),
+                        path,
+                        query ? query : "",
+                        header("Authorization"),
+                        header("Cache-Control"),
                         !header("If-None-Match").empty() || !header("If-Modified-Since").empty()};
   const Response response = route.handler(request);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
