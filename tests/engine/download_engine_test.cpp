@@ -21,6 +21,18 @@
 namespace enginetest {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 namespace fs = std::filesystem;
 
 constexpr const char* kStart =
@@ -221,8 +233,11 @@ TEST_F(Downloads, ALargeFileIsWrittenAsItArrivesNotHeldInMemory) {
   }
   EXPECT_EQ(offset, kSize);
   EXPECT_EQ(wrong, 0u);
-  // The program's memory, its network process's included: far below the file's size.
-  EXPECT_LT(peak - before, kSize / 4) << "grew from " << before << " to " << peak;
+  // The program's memory, its network process's included: far below the file's size. Under
+  // AddressSanitizer freed memory is held in quarantine, so the figure means nothing there.
+  if (!kAddressSanitizer) {
+    EXPECT_LT(peak - before, kSize / 4) << "grew from " << before << " to " << peak;
+  }
 }
 
 TEST_F(Downloads, ACancelLeavesNoFile) {
@@ -373,7 +388,8 @@ TEST_F(WindowTest, TheMainWindowKeepsItsPageThroughADownload) {
     ++asked_during_probe;
     return std::nullopt;
   });
-  Open();
+  // Stages long enough for a slow build to ask the primary service before one gives up.
+  Open(true, 8s);
   EXPECT_GE(server.Requests(probe_path), 1);
   EXPECT_EQ(asked_during_probe, 0);
   EXPECT_TRUE(ui::DownloadWindows().empty());
