@@ -1,5 +1,7 @@
 #include "CrashRecovery.h"
 
+#include "browser/ErrorPage.h"
+
 namespace crash_recovery {
 
 Action ReloadRule::PageCrashed(const std::string& url) {
@@ -13,38 +15,11 @@ Action ReloadRule::PageCrashed(const std::string& url) {
   return Action::Reload;
 }
 
-std::string EscapeHtml(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string ErrorPage(const std::string& url, const std::string& what) {
-  const std::string address = EscapeHtml(url);
+  const std::string address = browser::EscapeHtml(url);
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>无法显示网页</title>"
          "</head><body><h1>无法显示网页</h1><p>" +
-         EscapeHtml(what) + "</p><p>地址：" + address +
+         browser::EscapeHtml(what) + "</p><p>地址：" + address +
          "</p><p>点击“刷新”可再次打开此网页。</p></body></html>";
 }
 

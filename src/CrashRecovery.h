@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace crash_recovery {
 
@@ -21,9 +20,6 @@ class ReloadRule {
   std::string reloaded_;
   bool armed_ = false;
 };
-
-// The text with the five HTML metacharacters written as entities.
-std::string EscapeHtml(std::string_view text);
 
 // A plain page of the program's own that names the address and says what happened; both are
 // shown as text.

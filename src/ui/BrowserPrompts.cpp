@@ -2,9 +2,9 @@
 
 #include "ui/LoginBox.h"
 #include "ui/MessageBox.h"
+#include "ui/PromptBox.h"
 #include "ui/SaveQuestion.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
@@ -31,18 +31,12 @@ std::string DialogText(const browser::PageDialog& dialog) {
   return dialog.message;
 }
 
-// One box on its way: it ends once, answered or closed, and is destroyed after the handler
-// that ended it has returned.
+// One box on its way: it ends once, answered or closed.
 struct OpenBox {
   std::unique_ptr<Gtk::Dialog> box;
   std::function<void(const browser::PageDialogAnswer&)> answer;
 
-  void End() {
-    if (!box) return;
-    std::shared_ptr<Gtk::Dialog> ending(std::move(box));
-    ending->hide();
-    Glib::signal_idle().connect_once([ending] {});
-  }
+  void End() { EndPromptBox(box); }
 };
 
 }  // namespace
@@ -61,13 +55,9 @@ std::function<void()> ShowPageDialog(Gtk::Window* owner, const browser::PageDial
   }
   auto open = std::make_shared<OpenBox>();
   open->answer = std::move(answer);
-  open->box = std::make_unique<Gtk::Dialog>("来自网页的消息", /*modal=*/false);
+  open->box = NewPromptBox(owner, "来自网页的消息");
   Gtk::Dialog& box = *open->box;
-  if (owner) box.set_transient_for(*owner);
-  box.set_resizable(false);
   Gtk::Box& area = *box.get_content_area();
-  area.set_spacing(8);
-  area.set_border_width(12);
   auto* label = Gtk::make_managed<Gtk::Label>();
   label->set_text(DialogText(dialog));
   label->set_line_wrap(true);

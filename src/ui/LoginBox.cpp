@@ -1,6 +1,7 @@
 #include "ui/LoginBox.h"
 
-#include <glibmm/main.h>
+#include "ui/PromptBox.h"
+
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/grid.h>
@@ -43,9 +44,8 @@ Gtk::Label* ValueLabel(const std::string& text) {
   return label;
 }
 
-// One box on its way: it ends once, answered or closed, and is destroyed after the handler
-// that ended it has returned. The entries are emptied as it ends, so that the password is not
-// kept in the box while it waits to be destroyed.
+// One box on its way: it ends once, answered or closed. The entries are emptied as it ends, so that
+// the password is not kept in the box while it waits to be destroyed.
 struct OpenBox {
   std::unique_ptr<Gtk::Dialog> box;
   Gtk::Entry* user = nullptr;
@@ -56,9 +56,7 @@ struct OpenBox {
     if (!box) return;
     user->set_text("");
     password->set_text("");
-    std::shared_ptr<Gtk::Dialog> ending(std::move(box));
-    ending->hide();
-    Glib::signal_idle().connect_once([ending] {});
+    EndPromptBox(box);
   }
 };
 
@@ -70,13 +68,9 @@ std::function<void()> ShowLoginBox(
   if (Answerer()) return Answerer()(owner, request, std::move(answer));
   auto open = std::make_shared<OpenBox>();
   open->answer = std::move(answer);
-  open->box = std::make_unique<Gtk::Dialog>("需要登录", /*modal=*/false);
+  open->box = NewPromptBox(owner, "需要登录");
   Gtk::Dialog& box = *open->box;
-  if (owner) box.set_transient_for(*owner);
-  box.set_resizable(false);
   Gtk::Box& area = *box.get_content_area();
-  area.set_spacing(8);
-  area.set_border_width(12);
 
   area.pack_start(*PlainLabel(request.retry ? "用户名或密码不正确，请重新输入。"
                                             : "此服务器要求输入用户名和密码。"),

@@ -2,6 +2,7 @@
 // and what "确定", Enter, "取消" and closing it answer.
 #include "support/MessageBoxes.h"
 #include "support/Wait.h"
+#include "support/Widgets.h"
 #include "ui/LoginBox.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,8 @@ namespace {
 using browser::Login;
 using browser::LoginRequest;
 
-template <typename T>
-void Collect(Gtk::Widget& widget, std::vector<T*>& found) {
-  if (auto* match = dynamic_cast<T*>(&widget)) found.push_back(match);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) Collect(*child, found);
-  }
-}
-
-template <typename T>
-std::vector<T*> Find(Gtk::Widget& root) {
-  std::vector<T*> found;
-  Collect(root, found);
-  return found;
-}
+using test::ButtonLabelled;
+using test::Find;
 
 class LoginBox : public testing::Test {
  protected:
@@ -53,27 +42,18 @@ class LoginBox : public testing::Test {
   Gtk::Dialog* Show(const LoginRequest& request) {
     close_ = ui::ShowLoginBox(
         &owner_, request, [this](const std::optional<Login>& login) { answers_.push_back(login); });
-    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-      auto* box = dynamic_cast<Gtk::Dialog*>(window);
-      if (!box || !box->get_visible()) continue;
-      user_ = EntryOf(*box, "用户名：");
-      password_ = EntryOf(*box, "密码：");
-      EXPECT_EQ(Find<Gtk::Entry>(*box->get_content_area()).size(), 2u);
-      return user_ && password_ ? box : nullptr;
-    }
-    return nullptr;
+    Gtk::Dialog* box = test::ShownDialog();
+    if (!box) return nullptr;
+    user_ = EntryOf(*box, "用户名：");
+    password_ = EntryOf(*box, "密码：");
+    EXPECT_EQ(Find<Gtk::Entry>(*box->get_content_area()).size(), 2u);
+    return user_ && password_ ? box : nullptr;
   }
   static Gtk::Entry* EntryOf(Gtk::Dialog& box, const std::string& label_text) {
     for (Gtk::Label* label : Find<Gtk::Label>(*box.get_content_area())) {
       if (label->get_text() == label_text) {
         return dynamic_cast<Gtk::Entry*>(label->get_mnemonic_widget());
       }
-    }
-    return nullptr;
-  }
-  static Gtk::Button* ButtonLabelled(Gtk::Dialog& box, const std::string& label) {
-    for (Gtk::Button* button : Find<Gtk::Button>(*box.get_action_area())) {
-      if (button->get_label() == label) return button;
     }
     return nullptr;
   }

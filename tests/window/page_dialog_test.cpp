@@ -2,6 +2,7 @@
 // the page asks, the check box that stops a document's dialogs, and the answer it gives.
 #include "support/MessageBoxes.h"
 #include "support/Wait.h"
+#include "support/Widgets.h"
 #include "ui/BrowserPrompts.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,8 @@ namespace {
 using browser::PageDialog;
 using browser::PageDialogAnswer;
 
-template <typename T>
-void Collect(Gtk::Widget& widget, std::vector<T*>& found) {
-  if (auto* match = dynamic_cast<T*>(&widget)) found.push_back(match);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) Collect(*child, found);
-  }
-}
-
-template <typename T>
-std::vector<T*> Find(Gtk::Widget& root) {
-  std::vector<T*> found;
-  Collect(root, found);
-  return found;
-}
+using test::ButtonLabelled;
+using test::Find;
 
 class PageDialogBox : public testing::Test {
  protected:
@@ -52,17 +41,7 @@ class PageDialogBox : public testing::Test {
   Gtk::Dialog* Show(const PageDialog& dialog) {
     close_ = ui::ShowPageDialog(
         &owner_, dialog, [this](const PageDialogAnswer& answer) { answers_.push_back(answer); });
-    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-      auto* box = dynamic_cast<Gtk::Dialog*>(window);
-      if (box && box->get_visible()) return box;
-    }
-    return nullptr;
-  }
-  static Gtk::Button* ButtonLabelled(Gtk::Dialog& box, const std::string& label) {
-    for (Gtk::Button* button : Find<Gtk::Button>(*box.get_action_area())) {
-      if (button->get_label() == label) return button;
-    }
-    return nullptr;
+    return test::ShownDialog();
   }
 
   Gtk::Window owner_;

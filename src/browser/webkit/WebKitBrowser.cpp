@@ -25,9 +25,9 @@ constexpr const char* kWorld = "keshie";
 // measure).
 constexpr unsigned kAnswerTimeoutMs = 3000;
 
-// The engine loads its own error page for every failed load but these (WebKitWebView's
-// default load-failed handler).
-bool EngineShowsErrorPage(const GError* error) {
+// A failed load gets an error page, the layer's own where the engine would load its own: for
+// every failure but these (WebKitWebView's default load-failed handler).
+bool GetsErrorPage(const GError* error) {
   return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
          !g_error_matches(error, WEBKIT_POLICY_ERROR,
                           WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
@@ -603,7 +603,7 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
 gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                        gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
-  const bool shows_page = EngineShowsErrorPage(error);
+  const bool shows_page = GetsErrorPage(error);
   Guarded([&] {
     const std::string url = uri ? uri : "";
     auto refused = std::exchange(browser->refused_certificate_, std::nullopt);
