@@ -75,6 +75,10 @@ void Browser::RaiseProcessTerminated(PageEnd reason) {
   Guarded([&] { Emit(ProcessTerminated, reason); });
 }
 
+void Browser::RaiseReportChanged() {
+  Guarded([&] { Emit(ReportChanged); });
+}
+
 void Browser::RaiseUnresponsive() {
   Guarded([&] { Emit(Unresponsive); });
 }

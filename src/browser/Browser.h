@@ -3,6 +3,8 @@
 // it over WebKitGTK and the tests implement it with a scripted stand-in.
 #pragma once
 
+#include "browser/LoadReport.h"
+
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
@@ -251,6 +253,9 @@ class Browser {
   // control is gone by then.
   using PictureDone = std::function<void(const std::optional<std::string>& error)>;
   virtual void SavePagePicture(const std::string& path, PictureDone done) = 0;
+  // What the control has seen of the load of the top-level document shown, from the navigation
+  // that began it on; a frame's navigation leaves it.
+  virtual LoadReport Report() const = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.
@@ -283,6 +288,9 @@ class Browser {
   // menu holds the item while the control is attended).
   sigc::signal<void()> PagePictureAsked;
 
+  // ReportChanged: Report() has changed; at most once per main-loop turn.
+  sigc::signal<void()> ReportChanged;
+
   static constexpr std::int32_t CSC_NAVIGATEFORWARD = 1;
   static constexpr std::int32_t CSC_NAVIGATEBACK = 2;
 
@@ -298,6 +306,7 @@ class Browser {
   void RaiseProcessTerminated(PageEnd reason);
   void RaiseUnresponsive();
   void RaisePagePictureAsked();
+  void RaiseReportChanged();
 };
 
 // Makes the controls of one window. `related` is a control already made whose engine

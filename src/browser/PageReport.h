@@ -44,6 +44,17 @@ struct ScriptErrorReport {
   std::int64_t line = 0;
 };
 
-using PageReport = std::variant<DocumentReport, FrameLoadReport, PageMadeReport, ScriptErrorReport>;
+// An error-level message of the engine's console, for any of the page's documents: a script
+// error the engine caught, a console.error call, or one the engine raised itself (a resource
+// that failed, content it blocked, a security error).
+struct ConsoleReport {
+  bool script_error = false;  // an uncaught script error
+  std::string message;
+  std::string source;
+  std::int64_t line = 0;
+};
+
+using PageReport =
+    std::variant<DocumentReport, FrameLoadReport, PageMadeReport, ScriptErrorReport, ConsoleReport>;
 
 }  // namespace browser

@@ -63,6 +63,19 @@ TEST(PageReports, FrameLoadsAndPagesMadeComeBackAsSent) {
   ASSERT_TRUE(page && std::holds_alternative<browser::PageMadeReport>(*page));
 }
 
+TEST(PageReports, ConsoleErrorsComeBackAsSent) {
+  for (const bool script_error : {true, false}) {
+    const auto console =
+        RoundTrip(browser::ConsoleReport{script_error, "出错了 boom", "http://a.test/p.js", 12});
+    ASSERT_TRUE(console && std::holds_alternative<browser::ConsoleReport>(*console));
+    const auto& back = std::get<browser::ConsoleReport>(*console);
+    EXPECT_EQ(back.script_error, script_error);
+    EXPECT_EQ(back.message, "出错了 boom");
+    EXPECT_EQ(back.source, "http://a.test/p.js");
+    EXPECT_EQ(back.line, 12);
+  }
+}
+
 TEST(PageReports, OtherMessagesAreNoReports) {
   const reports::Wire frame = reports::Encode(browser::FrameLoadReport{"1", 1});
   const Variant frame_parameters = Held(frame.parameters);

@@ -433,4 +433,9 @@ browser::Browser* ScriptedBrowserFactory::Related(std::size_t index) const {
   return made_[index].related;
 }
 
+void ScriptedBrowser::SetReport(browser::LoadReport report) {
+  report_ = std::move(report);
+  RaiseReportChanged();
+}
+
 }  // namespace test

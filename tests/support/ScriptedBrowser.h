@@ -210,6 +210,10 @@ class ScriptedBrowser : public browser::Browser {
   void SavePagePicture(const std::string& path, PictureDone done) override;
   // What SavePagePicture gives: none for a picture saved, else the reason.
   std::optional<std::string> picture_error;
+  browser::LoadReport Report() const override { return report_; }
+  // The report Report() gives from now on; raises ReportChanged at once.
+  void SetReport(browser::LoadReport report);
+
   // The page's context menu item for a picture of the whole page, chosen.
   void ChoosePagePictureItem() { RaisePagePictureAsked(); }
 
@@ -229,6 +233,7 @@ class ScriptedBrowser : public browser::Browser {
   std::map<Op, std::string> failures_;
   std::deque<browser::ScriptDone> held_;
   bool silent_ = false;
+  browser::LoadReport report_;
 };
 
 // Makes ScriptedBrowsers and keeps sight of them: a window built with it makes its visible

@@ -21,6 +21,9 @@ constexpr const char* kFrameForm = "(sx)";
 // A page made: nothing more.
 constexpr const char* kPageMade = "keshie.page";
 constexpr const char* kPageForm = "()";
+// A console error: whether it is a script error, its text, source and line.
+constexpr const char* kConsole = "keshie.console";
+constexpr const char* kConsoleForm = "(bssx)";
 // The error script's one kind of message.
 constexpr const char* kScriptError = "error";
 
@@ -73,6 +76,12 @@ Wire Encode(const PageMadeReport&) {
   return {kPageMade, g_variant_new(kPageForm)};
 }
 
+Wire Encode(const ConsoleReport& report) {
+  return {kConsole, g_variant_new(kConsoleForm, static_cast<gboolean>(report.script_error),
+                                  report.message.c_str(), report.source.c_str(),
+                                  static_cast<gint64>(report.line))};
+}
+
 std::optional<PageReport> Decode(std::string_view name, GVariant* parameters) {
   if (name == kParsed || name == kLoad) {
     if (!IsOfForm(parameters, kDocumentForm)) return std::nullopt;
@@ -102,6 +111,15 @@ std::optional<PageReport> Decode(std::string_view name, GVariant* parameters) {
     gint64 frames = 0;
     g_variant_get(parameters, "(&sx)", &doc, &frames);
     return FrameLoadReport{doc, frames};
+  }
+  if (name == kConsole) {
+    if (!IsOfForm(parameters, kConsoleForm)) return std::nullopt;
+    gboolean script_error = FALSE;
+    const char* message = nullptr;
+    const char* source = nullptr;
+    gint64 line = 0;
+    g_variant_get(parameters, "(b&s&sx)", &script_error, &message, &source, &line);
+    return ConsoleReport{static_cast<bool>(script_error), message, source, line};
   }
   if (name == kPageMade) {
     if (!IsOfForm(parameters, kPageForm)) return std::nullopt;

@@ -24,6 +24,7 @@ struct Wire {
 Wire Encode(const DocumentReport& report);
 Wire Encode(const FrameLoadReport& report);
 Wire Encode(const PageMadeReport& report);
+Wire Encode(const ConsoleReport& report);
 
 // The report a user message carries; none for a message that is not one of ours, or whose
 // parameters are not of its kind's form.

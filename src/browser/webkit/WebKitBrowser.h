@@ -68,6 +68,7 @@ class WebKitBrowser final : public Browser {
   void ShowInspector(bool shown) override;
   bool InspectorShown() const override;
   void SavePagePicture(const std::string& path, PictureDone done) override;
+  LoadReport Report() const override { return report_; }
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -110,6 +111,11 @@ class WebKitBrowser final : public Browser {
   static gboolean ViewContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
                                   WebKitHitTestResult* hit, gpointer self);
   static void PictureTaken(GObject* view, GAsyncResult* result, gpointer call);
+  static void ViewResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                      WebKitURIRequest* request, gpointer self);
+  static void ResourceFailed(WebKitWebResource* resource, GError* error, gpointer watch);
+  static void ResourceFinished(WebKitWebResource* resource, gpointer watch);
+  static void TimingRead(GObject* view, GAsyncResult* result, gpointer link);
   // Shows the response, or makes it a download: an attachment, or a type the view cannot show.
   void DecideResponse(WebKitResponsePolicyDecision* decision);
   void DownloadStarted(WebKitDownload* download);
@@ -117,6 +123,14 @@ class WebKitBrowser final : public Browser {
 
   // Raises what the load sequencer gave, in order, while the browser is there.
   void Raise(const LoadEvents& events);
+  // The page report: begun anew for each top-level load; ReportChanged follows on the next
+  // idle turn, once however many changes came before it.
+  void ResetReport(const std::string& url);
+  void ReportChangedSoon();
+  struct ResourceWatch;
+  void ResourceEnded(WebKitWebResource* resource, const ResourceWatch& watch);
+  // Reads the document's navigation timing and its frame tree into the report.
+  void ReadTiming();
   void Reported(const PageReport& report);
   void ScriptErrorReported(const ScriptErrorReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
@@ -187,6 +201,10 @@ class WebKitBrowser final : public Browser {
   bool unresponsive_ = false;  // Unresponsive raised, and the page has not answered since
   bool ping_out_ = false;      // CheckResponsive's question has not been answered yet
   sigc::connection ping_timeout_;
+
+  LoadReport report_;
+  std::uint64_t report_load_ = 0;  // counts the top-level loads; a resource names its own
+  sigc::connection report_change_;
 };
 
 }  // namespace browser::webkit

@@ -43,6 +43,8 @@ struct PageState {
   std::string id;
   bool loaded = false;                   // its window's load has been reported
   std::optional<std::string> sent_body;  // the body markup last sent
+  std::string console_document;          // the address whose console errors are counted
+  int console_sent = 0;
 };
 
 // Runs a callback's work: nothing it throws goes back into the engine.
@@ -233,8 +235,150 @@ void DocumentLoaded(WebKitWebPage* page, gpointer) {
   Safely([&] { DocumentParsed(page); });
 }
 
+// Console errors: the first kConsoleSent of each top-level document, their texts cut to
+// kConsoleText characters. Lesser messages are not the layer's.
+constexpr int kConsoleSent = 100;
+constexpr glong kConsoleText = 500;
+
+std::string Cut(const char* text) {
+  if (!text) return {};
+  if (!g_utf8_validate(text, -1, nullptr)) return Text(g_utf8_make_valid(text, -1));
+  if (g_utf8_strlen(text, -1) <= kConsoleText) return text;
+  const char* end = g_utf8_offset_to_pointer(text, kConsoleText);
+  return std::string(text, static_cast<std::size_t>(end - text)) + "…";
+}
+
+// Whether the top-level document may send one more console error.
+bool MaySendConsoleError(WebKitWebPage* page) {
+  PageState& state = State(page);
+  const char* uri = webkit_web_page_get_uri(page);
+  const std::string document = uri ? uri : "";
+  if (document != state.console_document) {
+    state.console_document = document;
+    state.console_sent = 0;
+  }
+  if (state.console_sent >= kConsoleSent) return false;
+  ++state.console_sent;
+  return true;
+}
+
+std::string TextOf(JSCValue* object, const char* name) {
+  const auto value = GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(object, name));
+  if (!value || jsc_value_is_undefined(value.get()) || jsc_value_is_null(value.get())) return {};
+  const GText text(jsc_value_to_string(value.get()));
+  return Cut(text.get());
+}
+
+// The page's uncaught script errors, from every frame's window: the engine's console leaves
+// out what scripts log in a session that keeps nothing, script errors among them. The listener
+// is the extension's own function; the page sees no script of ours.
+void ScriptErrorRaised(JSCValue* event, gpointer data) {
+  Safely([&] {
+    const GObjectRef<WebKitWebPage> page(GObjectRef<WebKitWebPage>::Adopt(
+        static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)))));
+    if (!page || !event || !jsc_value_is_object(event)) return;
+    // A resource's error event reaches the window only in its capture phase, which is not
+    // listened to: what comes here is a script's.
+    if (!MaySendConsoleError(page.get())) return;
+    browser::ConsoleReport report;
+    report.script_error = true;
+    report.message = TextOf(event, "message");
+    report.source = TextOf(event, "filename");
+    const auto line = GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(event, "lineno"));
+    report.line = line && jsc_value_is_number(line.get()) ? jsc_value_to_int32(line.get()) : 0;
+    Send(page.get(), reports::Encode(report));
+  });
+}
+
+// The page's console.error, passed on: a function of the extension's own under the engine's
+// name, which reports the call and then makes the engine's own.
+struct ConsoleErrorCall {
+  GWeakRef page;
+  GObjectRef<JSCValue> original;
+};
+
+void ConsoleErrorCalled(GPtrArray* arguments, gpointer data) {
+  auto* call = static_cast<ConsoleErrorCall*>(data);
+  Safely([&] {
+    const GObjectRef<WebKitWebPage> page(
+        GObjectRef<WebKitWebPage>::Adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&call->page))));
+    if (!page || !MaySendConsoleError(page.get())) return;
+    std::string text;
+    for (guint i = 0; arguments && i < arguments->len; ++i) {
+      if (i > 0) text += ' ';
+      text += Text(jsc_value_to_string(static_cast<JSCValue*>(g_ptr_array_index(arguments, i))));
+    }
+    browser::ConsoleReport report;
+    report.message = Cut(text.c_str());
+    Send(page.get(), reports::Encode(report));
+  });
+  const auto done = GObjectRef<JSCValue>::Adopt(jsc_value_function_callv(
+      call->original.get(), arguments ? arguments->len : 0,
+      arguments ? reinterpret_cast<JSCValue**>(arguments->pdata) : nullptr));
+}
+
+void PassOnConsoleErrors(WebKitWebPage* page, JSCContext* context, JSCValue* window) {
+  const auto console =
+      GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(window, "console"));
+  if (!console || !jsc_value_is_object(console.get())) return;
+  auto original =
+      GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(console.get(), "error"));
+  if (!original || !jsc_value_is_function(original.get())) return;
+  auto* call = new ConsoleErrorCall;  // owned by the function from here on
+  g_weak_ref_init(&call->page, page);
+  call->original = std::move(original);
+  const auto wrapper = GObjectRef<JSCValue>::Adopt(jsc_value_new_function_variadic(
+      context, "error", G_CALLBACK(&ConsoleErrorCalled), call,
+      [](gpointer data) {
+        auto* held = static_cast<ConsoleErrorCall*>(data);
+        g_weak_ref_clear(&held->page);
+        delete held;
+      },
+      G_TYPE_NONE));
+  jsc_value_object_set_property(console.get(), "error", wrapper.get());
+}
+
+void WindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  Safely([&] {
+    const auto context = GObjectRef<JSCContext>::Adopt(webkit_frame_get_js_context(frame));
+    if (!context) return;
+    const auto window = GObjectRef<JSCValue>::Adopt(jsc_context_get_global_object(context.get()));
+    auto* weak = new GWeakRef;  // owned by the function from here on
+    g_weak_ref_init(weak, page);
+    const auto listener = GObjectRef<JSCValue>::Adopt(jsc_value_new_function(
+        context.get(), nullptr, G_CALLBACK(&ScriptErrorRaised), weak,
+        [](gpointer data) {
+          g_weak_ref_clear(static_cast<GWeakRef*>(data));
+          delete static_cast<GWeakRef*>(data);
+        },
+        G_TYPE_NONE, 1, JSC_TYPE_VALUE));
+    // Before any script of the document's has run: addEventListener is still the engine's.
+    const auto added = GObjectRef<JSCValue>::Adopt(
+        jsc_value_object_invoke_method(window.get(), "addEventListener", G_TYPE_STRING, "error",
+                                       JSC_TYPE_VALUE, listener.get(), G_TYPE_NONE));
+    PassOnConsoleErrors(page, context.get(), window.get());
+  });
+}
+
+void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
+  if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
+  // Script errors come from the windows' listeners (ScriptErrorRaised), counted once.
+  if (webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_JAVASCRIPT) {
+    return;
+  }
+  Safely([&] {
+    if (!MaySendConsoleError(page)) return;
+    browser::ConsoleReport report;
+    report.message = Cut(webkit_console_message_get_text(message));
+    report.source = Cut(webkit_console_message_get_source_id(message));
+    report.line = webkit_console_message_get_line(message);
+    Send(page, reports::Encode(report));
+  });
+}
+
 void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "document-loaded", G_CALLBACK(&DocumentLoaded), nullptr);
+  g_signal_connect(page, "console-message-sent", G_CALLBACK(&ConsoleMessageSent), nullptr);
   Send(page, reports::Encode(browser::PageMadeReport{}));
 }
 
@@ -242,4 +386,6 @@ void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect(extension, "page-created", G_CALLBACK(&PageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(&WindowObjectCleared), nullptr);
 }
