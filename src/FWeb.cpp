@@ -61,6 +61,12 @@ void TF_Web::WireHandlers() {
   IE->DownloadComplete.connect(sigc::mem_fun(*this, &TF_Web::IEDownloadComplete));
   IE->DocumentComplete.connect(sigc::mem_fun(*this, &TF_Web::IEDocumentComplete));
   IE->StatusTextChange.connect(sigc::mem_fun(*this, &TF_Web::IEStatusTextChange));
+  IE->ReportChanged.connect(sigc::mem_fun(*this, &TF_Web::IEReportChanged));
+  ShowProbeTip();
+  StatusBar1.Panel(TimePanel).TextChanged.connect(sigc::mem_fun(*this, &TF_Web::ShowTimeTip));
+  StatusBar1.Panel(LinkPanel).TextChanged.connect(sigc::mem_fun(*this, &TF_Web::ShowLinkTip));
+  StatusBar1.Panel(LinkPanel).signal_size_allocate().connect(
+      [this](Gtk::Allocation&) { ShowLinkTip(); });
   // Script console.
   BtnExec.signal_clicked().connect(sigc::mem_fun(*this, &TF_Web::BtnExecClick));
   // After the item's own handler, which flips the check mark.
@@ -90,6 +96,7 @@ void TF_Web::FormCreate() {
   IpStage = 0;
   OpenUrl("about:blank");
   IpStage = 1;
+  probe_start_ = Clock::now();
   IE2->Navigate("about:blank");
   maximize();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CrashRecovery.h"
+#include "ReportText.h"
 #include "Settings.h"
 #include "browser/Browser.h"
 #include "ui/HistoryComboBox.h"
@@ -110,6 +111,8 @@ class TF_Web : public Gtk::Window {
   void IEDownloadComplete();
   void IEDocumentComplete(const browser::DispatchPtr& pDisp);
   void IEStatusTextChange(const std::string& text);
+  // The page report, as the status panels' tooltips.
+  void IEReportChanged();
   // Script console.
   void BtnExecClick();
   // The outcome of the run that BtnExecClick started.
@@ -173,6 +176,13 @@ class TF_Web : public Gtk::Window {
   void ArmProbeTimeout();
   void AskAddressService(std::int32_t stage, const std::string& url);
   sigc::connection probe_timeout_;
+  // What the probe came to, for IpPanel's tooltip, and when it began.
+  report_text::ProbeRecord probe_record_;
+  Clock::time_point probe_start_{};
+  void ProbeEnded(report_text::ProbeRecord::Source source, const std::string& address);
+  void ShowProbeTip();
+  void ShowTimeTip();
+  void ShowLinkTip();
 };
 
 // The main window, for the whole run.

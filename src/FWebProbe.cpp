@@ -51,12 +51,20 @@ void TF_Web::IE2DocumentComplete(const browser::DispatchPtr& /*pDisp*/) {
       return;
     }
     SetIpStage(0);
-    StatusBar1.Panel(IpPanel).set_text(Shown(address_probe::ExtractAddress(markup)));
+    const Glib::ustring address = Shown(address_probe::ExtractAddress(markup));
+    StatusBar1.Panel(IpPanel).set_text(address);
+    ProbeEnded(report_text::ProbeRecord::Source::Primary, address);
     return;
   }
+  const std::int32_t stage = IpStage;
   SetIpStage(0);
   const std::string markup = Func::GetBodyHtml(*IE2);
-  if (address_probe::LooksLikeAddress(markup)) StatusBar1.Panel(IpPanel).set_text(Shown(markup));
+  if (address_probe::LooksLikeAddress(markup)) {
+    StatusBar1.Panel(IpPanel).set_text(Shown(markup));
+    if (stage == 3) ProbeEnded(report_text::ProbeRecord::Source::Fallback, Shown(markup));
+  } else if (stage == 3) {
+    ProbeEnded(report_text::ProbeRecord::Source::None, "");
+  }
 }
 
 void TF_Web::IE2ProbeTimeout() {
@@ -68,12 +76,15 @@ void TF_Web::IE2ProbeTimeout() {
   // that completion has already moved the probe on.
   browser::Guarded([this] { IE2->Stop(); });
   if (IpStage != stage) return;
+  probe_record_.timed_out_stages.push_back(stage);
+  ShowProbeTip();
   if (stage == 1) {
     AskAddressService(2, PrimaryUrl(settings_));
   } else if (stage == 2) {
     AskAddressService(3, FallbackUrl(settings_));
   } else {
     SetIpStage(0);
+    ProbeEnded(report_text::ProbeRecord::Source::None, "");
   }
 }
 

@@ -23,6 +23,21 @@ void StatusPanel::set_text(const Glib::ustring& text) {
   layout_->set_text(text_);
   get_accessible()->set_name(text_);
   queue_draw();
+  TextChanged.emit();
+}
+
+bool StatusPanel::TextFits() const {
+  int width = 0;
+  int height = 0;
+  const_cast<StatusPanel*>(this)->create_pango_layout(text_)->get_pixel_size(width, height);
+  return width <= get_allocated_width();
+}
+
+void StatusPanel::SetTip(const Glib::ustring& tip) {
+  if (tip == get_tooltip_text()) return;
+  // Never markup: the tip holds the page's texts.
+  gtk_widget_set_tooltip_text(GTK_WIDGET(gobj()), tip.empty() ? nullptr : tip.c_str());
+  get_accessible()->set_description(tip);
 }
 
 void StatusPanel::MeasureLine() {

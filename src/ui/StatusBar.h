@@ -5,6 +5,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/frame.h>
 #include <pangomm/layout.h>
+#include <sigc++/signal.h>
 
 #include <memory>
 #include <string>
@@ -23,6 +24,13 @@ class StatusPanel : public Gtk::DrawingArea {
   const Glib::ustring& get_text() const { return text_; }
   // The text as drawn: the same as get_text(), whatever markup it holds.
   Glib::ustring DrawnText() const { return layout_->get_text(); }
+  // Whether the whole text fits in the panel's width, uncut.
+  bool TextFits() const;
+  // The panel's tooltip, plain text, which is also what assistive tools read as its
+  // description; none while empty.
+  void SetTip(const Glib::ustring& tip);
+  // After every new text.
+  sigc::signal<void()> TextChanged;
 
  protected:
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
