@@ -362,8 +362,11 @@ void WindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* f
 
 void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
-  // Script errors come from the windows' listeners (ScriptErrorRaised), counted once.
-  if (webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_JAVASCRIPT) {
+  // Script errors and the page's console.error calls come from the extension's own functions
+  // (ScriptErrorRaised, ConsoleErrorCalled), counted once, also where the console has them.
+  const WebKitConsoleMessageSource source = webkit_console_message_get_source(message);
+  if (source == WEBKIT_CONSOLE_MESSAGE_SOURCE_JAVASCRIPT ||
+      source == WEBKIT_CONSOLE_MESSAGE_SOURCE_CONSOLE_API) {
     return;
   }
   Safely([&] {
