@@ -62,7 +62,8 @@ class PageReportEngine : public enginetest::EngineTest {
     LoadAndWait(path);
     EXPECT_TRUE(test::WaitFor([&] {
       const LoadReport report = Browser().Report();
-      return Settled(report) && report.timing.first_byte.has_value();
+      // DOM ready is read with the rest of the timing, and always given.
+      return Settled(report) && report.timing.dom_ready.has_value();
     })) << path
         << "\n"
         << Told(Browser().Report());
@@ -161,7 +162,7 @@ TEST_F(PageReportEngine, TheNextNavigationClearsItAndAFramesDoesNot) {
   EXPECT_EQ(after.url, before.url);
   EXPECT_EQ(after.status, 200);
   EXPECT_EQ(after.asked, before.asked + 1);
-  EXPECT_TRUE(after.timing.first_byte);
+  EXPECT_EQ(after.timing, before.timing);
 }
 
 }  // namespace
