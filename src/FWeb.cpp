@@ -62,8 +62,13 @@ void TF_Web::WireHandlers() {
   IE->DocumentComplete.connect(sigc::mem_fun(*this, &TF_Web::IEDocumentComplete));
   IE->StatusTextChange.connect(sigc::mem_fun(*this, &TF_Web::IEStatusTextChange));
   IE->ReportChanged.connect(sigc::mem_fun(*this, &TF_Web::IEReportChanged));
+  IEReportChanged();
   ShowProbeTip();
   StatusBar1.Panel(TimePanel).TextChanged.connect(sigc::mem_fun(*this, &TF_Web::ShowTimeTip));
+  // The timing and the frame tree are read when the tester looks at them.
+  for (const std::size_t panel : {TimePanel, FramesPanel}) {
+    StatusBar1.Panel(panel).TipAsked.connect([this] { IE->ReadReportTiming(); });
+  }
   StatusBar1.Panel(LinkPanel).TextChanged.connect(sigc::mem_fun(*this, &TF_Web::ShowLinkTip));
   StatusBar1.Panel(LinkPanel).signal_size_allocate().connect(
       [this](Gtk::Allocation&) { ShowLinkTip(); });

@@ -256,6 +256,11 @@ class Browser {
   // What the control has seen of the load of the top-level document shown, from the navigation
   // that began it on; a frame's navigation leaves it.
   virtual LoadReport Report() const = 0;
+  // Reads the shown document's navigation timing and its frame tree into the report, once per
+  // load; ReportChanged follows. Not done on every load: the script that reads them makes the
+  // engine set up a script world for every later document of the view, which costs each load
+  // about a millisecond, so the window asks when the tester looks at what they tell.
+  virtual void ReadReportTiming() = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.

@@ -70,6 +70,7 @@ struct LoadReport {
   std::int64_t console_errors = 0;
   std::vector<ConsoleLine> first_console_errors;  // the first kLinesKept
 
+  bool timing_read = false;  // timing and frames hold what ReadReportTiming read
   LoadTiming timing;
   std::vector<FrameLine> frames;  // in document order, the first kFramesKept
   std::int64_t frame_count = 0;   // all of them

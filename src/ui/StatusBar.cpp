@@ -15,6 +15,13 @@ StatusPanel::StatusPanel(const Glib::ustring& text)
   // A screen reader reads the panel as the label it looks like.
   get_accessible()->set_role(Atk::ROLE_LABEL);
   get_accessible()->set_name(text_);
+  // Before the default handler, which shows the tip as it is then; false lets it run.
+  signal_query_tooltip().connect(
+      [this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>&) {
+        TipAsked.emit();
+        return false;
+      },
+      false);
 }
 
 void StatusPanel::set_text(const Glib::ustring& text) {

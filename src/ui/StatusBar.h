@@ -31,6 +31,9 @@ class StatusPanel : public Gtk::DrawingArea {
   void SetTip(const Glib::ustring& tip);
   // After every new text.
   sigc::signal<void()> TextChanged;
+  // The tooltip is about to be shown (the pointer rests on the panel, or the keyboard asks),
+  // before it is: a handler may set the tip anew.
+  sigc::signal<void()> TipAsked;
 
  protected:
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;

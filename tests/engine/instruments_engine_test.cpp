@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -45,14 +46,22 @@ TEST_F(Instruments, ARefreshPastTheCacheAsksTheServersAnew) {
     test::Response response;
     response.content_type = "image/png";
     response.body = "not really a picture";
-    response.headers = {{"Cache-Control", "max-age=3600"}, {"ETag", "\"v1\""}};
+    // Kept, and asked about again before it is used.
+    response.headers = {{"Cache-Control", "max-age=0"}, {"ETag", "\"v1\""}};
     return response;
   });
   LoadAndWait("/page");
   requests.clear();
   ASSERT_TRUE(Reload(&browser::Browser::Refresh));
+  // A plain reload asks whether the picture it holds has changed.
+  ASSERT_TRUE(test::WaitFor([&] {
+    return std::ranges::any_of(requests, [](const auto& r) { return r.path == "/pic.png"; });
+  }));
   for (const auto& request : requests) {
     EXPECT_EQ(request.cache_control.find("no-cache"), std::string::npos) << request.path;
+    if (request.path == "/pic.png") {
+      EXPECT_TRUE(request.conditional);
+    }
   }
   requests.clear();
   ASSERT_TRUE(Reload(&browser::Browser::RefreshBypassingCache));

@@ -60,6 +60,8 @@ class PageReportEngine : public enginetest::EngineTest {
   // Loads the path and waits until its report has every resource ended and its timing read.
   LoadReport LoadAndSettle(const std::string& path) {
     LoadAndWait(path);
+    EXPECT_FALSE(Browser().Report().timing_read) << "read only when asked";
+    Browser().ReadReportTiming();
     EXPECT_TRUE(test::WaitFor([&] {
       const LoadReport report = Browser().Report();
       // DOM ready is read with the rest of the timing, and always given.
@@ -122,6 +124,25 @@ TEST_F(PageReportEngine, CountsTheResourcesAndThePagesErrors) {
       << testing::PrintToString(Messages(errors.first_console_errors));
   EXPECT_EQ(errors.console_errors, 4) << Told(errors);
   EXPECT_GT(changes, 0);
+}
+
+// The page's errors are read from the engine's console, not from the page: console.error is
+// as much the engine's own as console.log is.
+TEST_F(PageReportEngine, ThePageSeesTheConsoleAsTheEnginesOwn) {
+  LoadAndSettle("/plain");
+  const char* kLooks = R"(
+    (() => {
+      const looks = (name) => {
+        const f = console[name];
+        const d = Object.getOwnPropertyDescriptor(console, name);
+        return [String(f).replace(name, 'NAME'), f.name.replace(name, 'NAME'), f.length,
+                typeof f.prototype, Object.getPrototypeOf(f) === Function.prototype,
+                d.writable, d.enumerable, d.configurable, Object.keys(f).length].join('|');
+      };
+      if (looks('error') !== looks('log')) throw new Error(looks('error') + ' / ' + looks('log'));
+    })()
+  )";
+  EXPECT_EQ(Exec(Browser(), kLooks), std::nullopt);
 }
 
 TEST_F(PageReportEngine, ARedirectShowsInTheTiming) {

@@ -211,6 +211,8 @@ class ScriptedBrowser : public browser::Browser {
   // What SavePagePicture gives: none for a picture saved, else the reason.
   std::optional<std::string> picture_error;
   browser::LoadReport Report() const override { return report_; }
+  void ReadReportTiming() override { ++timing_reads; }
+  int timing_reads = 0;  // ReadReportTiming calls
   // The report Report() gives from now on; raises ReportChanged at once.
   void SetReport(browser::LoadReport report);
 

@@ -96,6 +96,49 @@ Gtk::Window* ShownTooltip() {
   return nullptr;
 }
 
+// Moves the real pointer onto the middle of the panel (a window of its own).
+void PointAt(ui::StatusPanel& panel) {
+  int x = 0;
+  int y = 0;
+  panel.get_window()->get_origin(x, y);
+  const Gtk::Allocation box = panel.get_allocation();
+  gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
+                  gdk_screen_get_default(), x + box.get_width() / 2, y + box.get_height() / 2);
+}
+
+// The timing and the frame tree are read when the pointer rests on their panels, and what
+// is read then shows in the tip that is up.
+TEST_F(FWebReport, TheTimingIsReadWhenItsTipIsLookedAt) {
+  window_->resize(900, 500);
+  window_->show();
+  ie().PlayLoad({.url = "http://a.test/", .title = "T"});
+  ASSERT_TRUE(test::WaitFor([&] { return Panel(TF_Web::TimePanel).get_allocated_width() > 1; }));
+  EXPECT_EQ(ie().timing_reads, 0) << "a load alone reads nothing";
+
+  PointAt(Panel(TF_Web::StatePanel));
+  ASSERT_TRUE(test::WaitFor([] { return ShownTooltip() != nullptr; }));
+  EXPECT_EQ(ie().timing_reads, 0);
+
+  for (const std::size_t index : {TF_Web::FramesPanel, TF_Web::TimePanel}) {
+    // Away first, until the tip that is up has gone.
+    int x = 0;
+    int y = 0;
+    window_->get_window()->get_origin(x, y);
+    gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
+                    gdk_screen_get_default(), x + 450, y + 200);
+    ASSERT_TRUE(test::WaitFor([] { return ShownTooltip() == nullptr; }));
+    const int before = ie().timing_reads;
+    PointAt(Panel(index));
+    EXPECT_TRUE(test::WaitFor([&] { return ie().timing_reads > before; })) << index;
+  }
+  browser::LoadReport report = ie().Report();
+  report.timing_read = true;
+  report.frames = {{1, "http://a.test/f"}};
+  report.frame_count = 1;
+  ie().SetReport(report);
+  EXPECT_EQ(Tip(TF_Web::FramesPanel), "http://a.test/f");
+}
+
 TEST_F(FWebReport, StateTipShowsUnderThePointer) {
   window_->resize(900, 500);
   window_->show();
@@ -116,12 +159,7 @@ TEST_F(FWebReport, StateTipShowsUnderThePointer) {
   report.AddConsoleError({"second", report.url, 9});
   ie().SetReport(report);
 
-  int x = 0;
-  int y = 0;
-  panel.get_window()->get_origin(x, y);
-  const Gtk::Allocation box = panel.get_allocation();
-  gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
-                  gdk_screen_get_default(), x + box.get_width() / 2, y + box.get_height() / 2);
+  PointAt(panel);
   ASSERT_TRUE(test::WaitFor([] { return ShownTooltip() != nullptr; }));
   Gtk::Window* tooltip = ShownTooltip();
   bool drawn = false;

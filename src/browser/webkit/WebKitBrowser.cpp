@@ -278,7 +278,7 @@ struct WebKitBrowser::OpenLogin {
   void Answer(const std::optional<Login>& login) {
     const auto held = Take();
     if (!held) return;
-    // For the session: the engine keeps it for the run, in memory (the context is ephemeral).
+    // For the session: the engine keeps it in memory for the run, never in the keyring.
     WebKitCredential* credential =
         login ? webkit_credential_new(login->user.c_str(), login->password.c_str(),
                                       WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION)
@@ -343,8 +343,10 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
   g_signal_connect(view, "script-dialog", G_CALLBACK(&WebKitBrowser::ViewScriptDialog), this);
   g_signal_connect(view, "authenticate", G_CALLBACK(&WebKitBrowser::ViewAuthenticate), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(&WebKitBrowser::ViewContextMenu), this);
-  g_signal_connect(view, "resource-load-started",
-                   G_CALLBACK(&WebKitBrowser::ViewResourceLoadStarted), this);
+  if (layer_->load_reports) {
+    g_signal_connect(view, "resource-load-started",
+                     G_CALLBACK(&WebKitBrowser::ViewResourceLoadStarted), this);
+  }
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(&WebKitBrowser::ViewMouseTargetChanged),
                    this);
   g_signal_connect(view, "web-process-terminated",
@@ -600,7 +602,6 @@ void WebKitBrowser::Raise(const LoadEvents& events) {
         RaiseDocumentComplete(std::make_shared<FrameDispatch>());
         break;
       case LoadEvent::TopComplete:
-        ReadTiming();
         RaiseDocumentComplete(application_);
         break;
     }
@@ -1058,7 +1059,9 @@ void WebKitBrowser::ResourceEnded(WebKitWebResource* resource, const ResourceWat
   ReportChangedSoon();
 }
 
-void WebKitBrowser::ReadTiming() {
+void WebKitBrowser::ReadReportTiming() {
+  if (!layer_->load_reports || timing_asked_ == report_load_) return;
+  timing_asked_ = report_load_;
   auto call = std::make_unique<TimingCall>(TimingCall{link_, report_load_});
   webkit_web_view_evaluate_javascript(view_.get(), kTimingScript, -1, kWorld, nullptr,
                                       cancellable_.get(), &WebKitBrowser::TimingRead,
@@ -1077,6 +1080,7 @@ void WebKitBrowser::TimingRead(GObject* view, GAsyncResult* result, gpointer dat
   if (!value || !jsc_value_is_object(value.get())) return;
   Guarded([&] {
     LoadReport& report = browser->report_;
+    report.timing_read = true;
     if (const auto timing = Member(value.get(), "timing");
         timing && jsc_value_is_object(timing.get())) {
       report.timing = TimingOf(timing.get(), browser->redirects_);

@@ -12,6 +12,7 @@
 #include "browser/LoadFailure.h"
 #include "browser/LoadSequencer.h"
 #include "browser/PageReport.h"
+#include "browser/RunFolder.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/PopupWindows.h"
 #include "browser/webkit/WebKitDocument.h"
@@ -36,10 +37,13 @@ using UserScript = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 // What every browser of one factory shares.
 struct Layer {
   std::string home_page;
+  // Where the context keeps what pages store, for this run; it outlives the context.
+  std::unique_ptr<RunFolder> run_folder;
   GObjectRef<WebKitWebContext> context;  // loads the layer's extension into its web processes
   GObjectRef<WebKitSettings> settings;
   GObjectRef<WebKitSettings> unattended_settings;  // the same, without the web inspector
   std::string error_script;
+  bool load_reports = true;  // the controls keep Report()
   Prompts prompts;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
 };
@@ -69,6 +73,7 @@ class WebKitBrowser final : public Browser {
   bool InspectorShown() const override;
   void SavePagePicture(const std::string& path, PictureDone done) override;
   LoadReport Report() const override { return report_; }
+  void ReadReportTiming() override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -129,8 +134,6 @@ class WebKitBrowser final : public Browser {
   void ReportChangedSoon();
   struct ResourceWatch;
   void ResourceEnded(WebKitWebResource* resource, const ResourceWatch& watch);
-  // Reads the document's navigation timing and its frame tree into the report.
-  void ReadTiming();
   void Reported(const PageReport& report);
   void ScriptErrorReported(const ScriptErrorReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
@@ -203,7 +206,8 @@ class WebKitBrowser final : public Browser {
   sigc::connection ping_timeout_;
 
   LoadReport report_;
-  std::uint64_t report_load_ = 0;  // counts the top-level loads; a resource names its own
+  std::uint64_t report_load_ = 0;   // counts the top-level loads; a resource names its own
+  std::uint64_t timing_asked_ = 0;  // the load whose timing ReadReportTiming asked for
   sigc::connection report_change_;
 };
 

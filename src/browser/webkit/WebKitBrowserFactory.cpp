@@ -62,9 +62,11 @@ WebKitSettings* NewSettings(bool inspector) {
 
 }  // namespace
 
-WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompts)
+WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompts,
+                                           LoadReports reports)
     : layer_(std::make_shared<webkit::Layer>()) {
   layer_->home_page = std::move(home_page);
+  layer_->load_reports = reports == LoadReports::Kept;
   layer_->prompts = std::move(prompts);
   layer_->error_script = ErrorScript();
   // A web context of the layer's own, whose web processes load the layer's extension.
@@ -72,10 +74,23 @@ WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompt
   if (!std::filesystem::exists(extensions / webkit::reports::kExtensionFile)) {
     throw Error("浏览器扩展缺失：" + (extensions / webkit::reports::kExtensionFile).string());
   }
-  // Ephemeral: cache, cookies, site storage, HSTS and credentials are held in memory for
-  // the run, so that every run starts clean and nothing is written under the user's folders.
-  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  // What pages store (cache, cookies, site storage, HSTS) is kept in a folder of this run's,
+  // removed at its end, so that every run starts clean and nothing is written under the
+  // user's folders. Not an ephemeral session: the engine's console gives the page's own
+  // messages (script errors, console.error) only outside one, and its HTTP cache makes a
+  // plain reload ask the server whether a resource changed, as it does for the page's users.
+  layer_->run_folder = std::make_unique<RunFolder>(g_get_tmp_dir());
+  const std::string data = (layer_->run_folder->Path() / "data").string();
+  const std::string cache = (layer_->run_folder->Path() / "cache").string();
+  const auto manager =
+      webkit::GObjectRef<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
+          "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  // Logins are the session's alone: none goes to the user's keyring.
+  webkit_website_data_manager_set_persistent_credential_storage_enabled(manager.get(), FALSE);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
   webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new_boolean(layer_->load_reports));
   layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
   // Every download of the layer's views, whether a response or a link began it.
   g_signal_connect_data(

@@ -15,9 +15,14 @@ struct Layer;
 
 class WebKitBrowserFactory final : public BrowserFactory {
  public:
+  // Whether the controls keep a report of each load (Browser::Report). Without it the engine
+  // and its web processes are asked for nothing of it: the benchmark's way to weigh its cost.
+  enum class LoadReports { Kept, Off };
+
   // `home_page`: where GoHome goes. `prompts`: how a control shows a script error of its page
   // while not silent, the page's own dialogs, and the logins that servers ask for.
-  WebKitBrowserFactory(std::string home_page, Prompts prompts);
+  WebKitBrowserFactory(std::string home_page, Prompts prompts,
+                       LoadReports reports = LoadReports::Kept);
   ~WebKitBrowserFactory() override;
 
   // A control whose view shares the web process of `related`'s view when one is given (less

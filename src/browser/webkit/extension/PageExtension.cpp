@@ -1,7 +1,8 @@
 // The browser layer's part in the web process. For every view it tells the layer when its
 // page has been made in this process, when the top-level document has been parsed, when its window
 // has loaded and when one of its frame elements has loaded, with what the layer keeps of the
-// document (browser/webkit/PageReports.h).
+// document (browser/webkit/PageReports.h); and, while the layer keeps load reports, the errors
+// of the engine's console for the page.
 //
 // It reads the document through the engine's own DOM objects and listens with native event
 // listeners: no script of ours runs in the page for it, so the page gets no script world of
@@ -262,116 +263,16 @@ bool MaySendConsoleError(WebKitWebPage* page) {
   return true;
 }
 
-std::string TextOf(JSCValue* object, const char* name) {
-  const auto value = GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(object, name));
-  if (!value || jsc_value_is_undefined(value.get()) || jsc_value_is_null(value.get())) return {};
-  const GText text(jsc_value_to_string(value.get()));
-  return Cut(text.get());
-}
-
-// The page's uncaught script errors, from every frame's window: the engine's console leaves
-// out what scripts log in a session that keeps nothing, script errors among them. The listener
-// is the extension's own function; the page sees no script of ours.
-void ScriptErrorRaised(JSCValue* event, gpointer data) {
-  Safely([&] {
-    const GObjectRef<WebKitWebPage> page(GObjectRef<WebKitWebPage>::Adopt(
-        static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)))));
-    if (!page || !event || !jsc_value_is_object(event)) return;
-    // A resource's error event reaches the window only in its capture phase, which is not
-    // listened to: what comes here is a script's.
-    if (!MaySendConsoleError(page.get())) return;
-    browser::ConsoleReport report;
-    report.script_error = true;
-    report.message = TextOf(event, "message");
-    report.source = TextOf(event, "filename");
-    const auto line = GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(event, "lineno"));
-    report.line = line && jsc_value_is_number(line.get()) ? jsc_value_to_int32(line.get()) : 0;
-    Send(page.get(), reports::Encode(report));
-  });
-}
-
-// The page's console.error, passed on: a function of the extension's own under the engine's
-// name, which reports the call and then makes the engine's own.
-struct ConsoleErrorCall {
-  GWeakRef page;
-  GObjectRef<JSCValue> original;
-};
-
-void ConsoleErrorCalled(GPtrArray* arguments, gpointer data) {
-  auto* call = static_cast<ConsoleErrorCall*>(data);
-  Safely([&] {
-    const GObjectRef<WebKitWebPage> page(
-        GObjectRef<WebKitWebPage>::Adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&call->page))));
-    if (!page || !MaySendConsoleError(page.get())) return;
-    std::string text;
-    for (guint i = 0; arguments && i < arguments->len; ++i) {
-      if (i > 0) text += ' ';
-      text += Text(jsc_value_to_string(static_cast<JSCValue*>(g_ptr_array_index(arguments, i))));
-    }
-    browser::ConsoleReport report;
-    report.message = Cut(text.c_str());
-    Send(page.get(), reports::Encode(report));
-  });
-  const auto done = GObjectRef<JSCValue>::Adopt(jsc_value_function_callv(
-      call->original.get(), arguments ? arguments->len : 0,
-      arguments ? reinterpret_cast<JSCValue**>(arguments->pdata) : nullptr));
-}
-
-void PassOnConsoleErrors(WebKitWebPage* page, JSCContext* context, JSCValue* window) {
-  const auto console =
-      GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(window, "console"));
-  if (!console || !jsc_value_is_object(console.get())) return;
-  auto original =
-      GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property(console.get(), "error"));
-  if (!original || !jsc_value_is_function(original.get())) return;
-  auto* call = new ConsoleErrorCall;  // owned by the function from here on
-  g_weak_ref_init(&call->page, page);
-  call->original = std::move(original);
-  const auto wrapper = GObjectRef<JSCValue>::Adopt(jsc_value_new_function_variadic(
-      context, "error", G_CALLBACK(&ConsoleErrorCalled), call,
-      [](gpointer data) {
-        auto* held = static_cast<ConsoleErrorCall*>(data);
-        g_weak_ref_clear(&held->page);
-        delete held;
-      },
-      G_TYPE_NONE));
-  jsc_value_object_set_property(console.get(), "error", wrapper.get());
-}
-
-void WindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  Safely([&] {
-    const auto context = GObjectRef<JSCContext>::Adopt(webkit_frame_get_js_context(frame));
-    if (!context) return;
-    const auto window = GObjectRef<JSCValue>::Adopt(jsc_context_get_global_object(context.get()));
-    auto* weak = new GWeakRef;  // owned by the function from here on
-    g_weak_ref_init(weak, page);
-    const auto listener = GObjectRef<JSCValue>::Adopt(jsc_value_new_function(
-        context.get(), nullptr, G_CALLBACK(&ScriptErrorRaised), weak,
-        [](gpointer data) {
-          g_weak_ref_clear(static_cast<GWeakRef*>(data));
-          delete static_cast<GWeakRef*>(data);
-        },
-        G_TYPE_NONE, 1, JSC_TYPE_VALUE));
-    // Before any script of the document's has run: addEventListener is still the engine's.
-    const auto added = GObjectRef<JSCValue>::Adopt(
-        jsc_value_object_invoke_method(window.get(), "addEventListener", G_TYPE_STRING, "error",
-                                       JSC_TYPE_VALUE, listener.get(), G_TYPE_NONE));
-    PassOnConsoleErrors(page, context.get(), window.get());
-  });
-}
-
+// The page's errors as the engine's own console has them: script errors, console.error calls,
+// and what the engine logs itself (resources that failed, blocked content, security errors).
+// The console gives them only in a session that keeps website data (see the layer's context).
 void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
-  // Script errors and the page's console.error calls come from the extension's own functions
-  // (ScriptErrorRaised, ConsoleErrorCalled), counted once, also where the console has them.
-  const WebKitConsoleMessageSource source = webkit_console_message_get_source(message);
-  if (source == WEBKIT_CONSOLE_MESSAGE_SOURCE_JAVASCRIPT ||
-      source == WEBKIT_CONSOLE_MESSAGE_SOURCE_CONSOLE_API) {
-    return;
-  }
   Safely([&] {
     if (!MaySendConsoleError(page)) return;
     browser::ConsoleReport report;
+    report.script_error =
+        webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_JAVASCRIPT;
     report.message = Cut(webkit_console_message_get_text(message));
     report.source = Cut(webkit_console_message_get_source_id(message));
     report.line = webkit_console_message_get_line(message);
@@ -379,16 +280,25 @@ void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpoi
   });
 }
 
+// Whether the layer keeps load reports, and so the page's errors.
+bool reports_kept = true;
+
 void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "document-loaded", G_CALLBACK(&DocumentLoaded), nullptr);
-  g_signal_connect(page, "console-message-sent", G_CALLBACK(&ConsoleMessageSent), nullptr);
+  if (reports_kept) {
+    g_signal_connect(page, "console-message-sent", G_CALLBACK(&ConsoleMessageSent), nullptr);
+  }
   Send(page, reports::Encode(browser::PageMadeReport{}));
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+// `data`: whether the layer keeps load reports (a boolean).
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* data) {
+  auto* value = const_cast<GVariant*>(data);
+  if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
+    reports_kept = g_variant_get_boolean(value);
+  }
   g_signal_connect(extension, "page-created", G_CALLBACK(&PageCreated), nullptr);
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
-                   G_CALLBACK(&WindowObjectCleared), nullptr);
 }
