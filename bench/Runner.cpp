@@ -339,8 +339,13 @@ struct Bare {
 // Everything the in-process figures share: the local server with their pages, our main window,
 // the bare view and, when asked for, the browser layer alone.
 struct InProcess {
-  explicit InProcess(bool with_layer) {
+  InProcess(bool with_layer, bool unreported_too) {
     if (with_layer) layer.emplace(factory);
+    if (unreported_too) {
+      unreported_factory.emplace("about:blank", ui::BrowserPrompts(),
+                                 browser::WebKitBrowserFactory::LoadReports::Off);
+      unreported.emplace(*unreported_factory);
+    }
     Settle(3s);
   }
   test::TestServer server;
@@ -350,6 +355,9 @@ struct InProcess {
   Ours ours{factory};
   Bare bare;
   std::optional<Layer> layer;
+  // The same main window whose controls keep no load reports, in a web context of its own.
+  std::optional<browser::WebKitBrowserFactory> unreported_factory;
+  std::optional<Ours> unreported;
 };
 
 // Start-up and memory: whole processes, alternating, after a warm-up of each.
@@ -411,6 +419,34 @@ std::vector<Figure> PageLoads(InProcess& in, bool ours, bool layer) {
     layer_load.bare = load.bare;
     if (ours) figures.push_back(load);
     if (layer) figures.push_back(layer_load);
+  }
+  return figures;
+}
+
+// The load reports' cost: the same loads in our main window with and without them, alternating.
+// The "bare" column holds the loads without them.
+std::vector<Figure> ReportCost(InProcess& in) {
+  std::vector<Figure> figures;
+  const std::pair<std::string, std::string> pages[] = {{"report: frameset of 2", in.frameset},
+                                                       {"report: 200 KB, 20 iframes", in.big}};
+  for (const auto& [name, url] : pages) {
+    Figure cost{name, "ms", {}, {}};
+    const auto from_blank = [&name](Ours& window, const std::string& address) {
+      window.Load(name, "about:blank");
+      Settle(300ms);
+      return window.Load(name, address);
+    };
+    in.ours.Load(name, url);
+    in.unreported->Load(name, url);
+    for (int run = 0; run < kRuns; ++run) {
+      // Which goes first changes every round, so that neither always follows the other.
+      const bool reported_first = run % 2 == 0;
+      for (const bool reported : {reported_first, !reported_first}) {
+        (reported ? cost.ours : cost.bare)
+            .push_back(from_blank(reported ? in.ours : *in.unreported, url));
+      }
+    }
+    figures.push_back(cost);
   }
   return figures;
 }
@@ -495,7 +531,8 @@ void Print(const std::vector<Figure>& figures) {
   std::fflush(stdout);
 }
 
-const std::vector<std::string> kGroups = {"start-up", "loads", "layer", "console", "history"};
+const std::vector<std::string> kGroups = {"start-up", "loads",   "layer",
+                                          "report",   "console", "history"};
 
 }  // namespace
 
@@ -521,9 +558,10 @@ int main(int argc, char** argv) {
   };
   try {
     if (runs("start-up")) add(StartUpAndMemory());
-    if (runs("loads") || runs("layer") || runs("console") || runs("history")) {
-      InProcess in(runs("layer"));
+    if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history")) {
+      InProcess in(runs("layer"), runs("report"));
       if (runs("loads") || runs("layer")) add(PageLoads(in, runs("loads"), runs("layer")));
+      if (runs("report")) add(ReportCost(in));
       if (runs("console")) add({Console(in)});
       if (runs("history")) add({History(in)});
     }
