@@ -2,11 +2,13 @@
 
 #include "ui/MessageBox.h"
 
+#include <glib-unix.h>
 #include <glibmm/error.h>
 #include <glibmm/exceptionhandler.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <csignal>
 #include <exception>
 #include <vector>
 
@@ -61,8 +63,21 @@ void InstallDefaultErrorHandler() {
 
 void RunMainWindow(Gtk::Window& window) {
   auto closed = window.signal_hide().connect([] { Gtk::Main::quit(); });
+  // Asked to end (the session's logout, kill, Ctrl+C in a terminal): the run ends as when its
+  // window is closed, and what it leaves behind goes.
+  std::vector<guint> ends;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    ends.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          Gtk::Main::quit();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr));
+  }
   window.show();
   Gtk::Main::run();
+  for (const guint end : ends) g_source_remove(end);
   closed.disconnect();
 }
 

@@ -21,7 +21,8 @@ void InstallDefaultErrorHandler();
 std::string CurrentExceptionMessage();
 
 // Shows the main window and runs the toolkit's loop until that window closes, also while
-// other windows of the program are open. The toolkit must be initialised (Gtk::Main).
+// other windows of the program are open, or until the process is asked to end (SIGTERM,
+// SIGINT, SIGHUP), which returns the same way. The toolkit must be initialised (Gtk::Main).
 void RunMainWindow(Gtk::Window& window);
 
 }  // namespace ui
