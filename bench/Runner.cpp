@@ -2,7 +2,10 @@
 // median, the spread and the ratio ours / bare of each figure. Runs on a display (the bench
 // script gives it a virtual one). A wait that misses its deadline stops the run with an error
 // that names the figure: its time would be no measurement.
+#include "AddressProbe.h"
+#include "AddressService.h"
 #include "BareView.h"
+#include "BuildSettings.h"
 #include "DebugLines.h"
 #include "FWeb.h"
 #include "Resources.h"
@@ -97,7 +100,9 @@ void Settle(std::chrono::milliseconds how_long) {
 // A child process whose standard output and error come back through one pipe.
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& argv) {
+  // `env`: names and values set in the child's environment beside the runner's own.
+  explicit Child(const std::vector<std::string>& argv,
+                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -107,6 +112,7 @@ class Child {
       close(fds[0]);
       close(fds[1]);
       setenv("G_MESSAGES_DEBUG", debug_lines::kLogDomain, 1);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       std::vector<char*> args;
       for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
@@ -389,6 +395,109 @@ std::vector<Figure> StartUpAndMemory() {
   return {startup, memory};
 }
 
+// Peers: the browsers a tester would use instead, on the same engine, each measured from
+// outside in the same way. Every program's requests go through the runner's server as their
+// HTTP proxy (http_proxy), so that the program's first page, the primary address service's,
+// is served by the runner under the service's own address, and each peer is given the same
+// address. The page sends a beacon from its load event.
+struct Peer {
+  std::string name;
+  std::vector<std::string> argv;  // without the address, which comes last
+  std::vector<std::pair<std::string, std::string>> env = {};
+};
+
+constexpr const char* kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+std::vector<Peer> InstalledPeers() {
+  std::vector<Peer> peers = {
+      {"MiniBrowser", {kMiniBrowser}},
+      {"surf", {"/usr/bin/surf"}},
+      // Its web processes run in a sandbox (bubblewrap), which cannot be set up in a container
+      // like this machine's: it runs without, as KeshIE's and MiniBrowser's do.
+      {"GNOME Web",
+       {"/usr/bin/epiphany-browser", "--private-instance"},
+       {{"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"}}},
+  };
+  std::erase_if(peers, [](const Peer& peer) { return access(peer.argv[0].c_str(), X_OK) != 0; });
+  return peers;
+}
+
+struct PeerFigures {
+  std::string name;
+  std::vector<double> startup;
+  std::vector<double> memory;
+};
+
+void PrintPeers(const std::vector<PeerFigures>& rows) {
+  std::printf("\n%-12s %12s %18s %12s %18s %10s %10s\n", "program", "start-up ms", "spread",
+              "PSS MiB", "spread", "ours/it", "ours/it");
+  const double ours_startup = Median(rows.front().startup);
+  const double ours_memory = Median(rows.front().memory);
+  for (const auto& row : rows) {
+    const double startup = Median(row.startup);
+    const double memory = Median(row.memory);
+    std::printf("%-12s %12.1f %18s %12.1f %18s %10.3f %10.3f\n", row.name.c_str(), startup,
+                Spread(row.startup).c_str(), memory, Spread(row.memory).c_str(),
+                startup > 0 ? ours_startup / startup : 0, memory > 0 ? ours_memory / memory : 0);
+  }
+  std::fflush(stdout);
+}
+
+// Start-up (process start to the first page's load event, as the server sees its beacon) and
+// memory (the process tree's PSS 3 s after the beacon), alternating the programs every round
+// after a warm-up round.
+void StartUpAgainstPeers() {
+  const std::string figure = "peers";
+  test::TestServer server;
+  int beacons = 0;
+  const std::string page =
+      address_service::PrimaryPage("203.0.113.7", true) +
+      "<script>addEventListener('load', () => { new Image().src = '/keshie-beacon'; });"
+      "</script>";
+  server.Handle(std::string(address_probe::kPrimaryPath), [&](const test::Request&) {
+    test::Response response;
+    response.body = page;
+    return response;
+  });
+  server.Handle("/keshie-beacon", [&](const test::Request&) {
+    ++beacons;
+    return test::Response{};
+  });
+  const std::string proxy = server.Url("");
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"http_proxy", proxy}, {"HTTP_PROXY", proxy}, {"no_proxy", ""}, {"NO_PROXY", ""}};
+  const std::string address =
+      std::string(KESHIE_PRIMARY_SERVICE) + std::string(address_probe::kPrimaryPath);
+
+  std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
+  for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
+  std::vector<PeerFigures> rows;
+  for (const auto& program : programs) rows.push_back({program.name, {}, {}});
+  for (int run = -1; run < kRuns; ++run) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      std::vector<std::string> argv = programs[i].argv;
+      // KeshIE takes no address: its first page is the service's, which it asks on its own.
+      if (i != 0) argv.push_back(address);
+      auto program_env = env;
+      program_env.insert(program_env.end(), programs[i].env.begin(), programs[i].env.end());
+      const int before = beacons;
+      const auto start = Clock::now();
+      Child child(argv, program_env);
+      WaitOrStop(
+          figure, programs[i].name + ": no beacon from the first page",
+          [&] { return beacons > before; }, 60s);
+      const double ms = Ms(Clock::now() - start);
+      Settle(3s);
+      const double mib = TreePssMiB(child.Pid());
+      if (run < 0) continue;
+      rows[i].startup.push_back(ms);
+      rows[i].memory.push_back(mib);
+    }
+    std::fprintf(stderr, ".");
+  }
+  PrintPeers(rows);
+}
+
 // Page loads: a click on Go (ours), the layer's Navigate (layer) and the bare view's load_uri,
 // each to the top-level document's completion, alternating. The layer's figures are set
 // against the same bare loads.
@@ -531,8 +640,8 @@ void Print(const std::vector<Figure>& figures) {
   std::fflush(stdout);
 }
 
-const std::vector<std::string> kGroups = {"start-up", "loads",   "layer",
-                                          "report",   "console", "history"};
+const std::vector<std::string> kGroups = {"start-up", "loads",   "layer", "report",
+                                          "console",  "history", "peers"};
 
 }  // namespace
 
@@ -558,6 +667,7 @@ int main(int argc, char** argv) {
   };
   try {
     if (runs("start-up")) add(StartUpAndMemory());
+    if (runs("peers")) StartUpAgainstPeers();
     if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history")) {
       InProcess in(runs("layer"), runs("report"));
       if (runs("loads") || runs("layer")) add(PageLoads(in, runs("loads"), runs("layer")));

@@ -1,5 +1,6 @@
-// The bare reference program: one view on about:blank. Says the program's blank-page line on
-// its standard output when the first load has finished, then idles until it is ended.
+// The bare reference program: one view on about:blank, or on the address it is given. Says the
+// program's blank-page line on its standard output when the first load has finished, then
+// idles until it is ended.
 #include "BareView.h"
 #include "DebugLines.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   bool said = false;
   WebKitWebView* view = bench::MakeBareView(800, 600);
   g_signal_connect(view, "load-changed", G_CALLBACK(LoadChanged), &said);
-  webkit_web_view_load_uri(view, "about:blank");
+  webkit_web_view_load_uri(view, argc > 1 ? argv[1] : "about:blank");
   gtk_main();
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need; quick when all are
-# there already.
+# there already. With `bench`, also the browsers that the benchmark sets the program against
+# and the session bus they start in; the test command never installs them.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
@@ -40,3 +41,6 @@ if [ -z "$clang_major" ]; then
   exit 1
 fi
 install_missing "libclang-rt-$clang_major-dev"
+if [ "${1:-}" = bench ]; then
+  install_missing surf epiphany-browser dbus-daemon
+fi
