@@ -452,7 +452,7 @@ void StartUpAgainstPeers() {
   int beacons = 0;
   const std::string page =
       address_service::PrimaryPage("203.0.113.7", true) +
-      "<script>addEventListener('load', () => { new Image().src = '/keshie-beacon'; });"
+      "<script>addEventListener('load', () => { navigator.sendBeacon('/keshie-beacon'); });"
       "</script>";
   server.Handle(std::string(address_probe::kPrimaryPath), [&](const test::Request&) {
     test::Response response;
@@ -496,6 +496,118 @@ void StartUpAgainstPeers() {
     std::fprintf(stderr, ".");
   }
   PrintPeers(rows);
+}
+
+// A loop of pages that move on by themselves: each page's load event sends a beacon and goes
+// to the next page, /loop/<name>/<i> to /loop/<name>/<i + 1>, round the loop's kLoopPages
+// pages. The server times each load from one beacon to the next.
+constexpr int kLoopPages = 8;
+
+struct Loop {
+  std::string name;
+  std::string first;                    // the address of its first page
+  std::vector<Clock::time_point> seen;  // the beacons' arrivals
+};
+
+// The script that ends each loop page: the beacon, then the next page.
+std::string LoopScript(const std::string& name, int page) {
+  const std::string next = "/loop/" + name + "/" + std::to_string((page + 1) % kLoopPages);
+  return "function keshieNext() { navigator.sendBeacon('/loop-beacon/" + name + "?" +
+         std::to_string(page) + "-' + Date.now()); location.href = '" + next + "'; }";
+}
+
+void ServeLoops(test::TestServer& server, std::vector<Loop>& loops) {
+  server.Page("/a.html", "<html><body>a</body></html>");
+  server.Page("/b.html", "<html><body>b</body></html>");
+  for (int i = 0; i < 20; ++i) {
+    server.Page("/frame" + std::to_string(i) + ".html",
+                "<html><body>frame " + std::to_string(i) + "</body></html>");
+  }
+  std::string big_body;
+  for (int i = 0; i < 20; ++i)
+    big_body += "<iframe src='/frame" + std::to_string(i) + ".html'></iframe>";
+  while (big_body.size() < 200 * 1024)
+    big_body += "<p>Lorem ipsum dolor sit amet, 测试浏览器。</p>\n";
+  for (int page = 0; page < kLoopPages; ++page) {
+    const std::string n = std::to_string(page);
+    server.Page("/loop/frameset/" + n,
+                "<html><head><script>" + LoopScript("frameset", page) +
+                    "</script></head><frameset cols='50%,50%' onload='keshieNext()'>"
+                    "<frame src='/a.html'><frame src='/b.html'></frameset></html>");
+    server.Page("/loop/big/" + n,
+                "<html><head><title>big</title><script>" + LoopScript("big", page) +
+                    "</script></head><body onload='keshieNext()'>" + big_body + "</body></html>");
+  }
+  for (auto& loop : loops) {
+    loop.first = server.Url("/loop/" + loop.name + "/0");
+    server.Handle("/loop-beacon/" + loop.name, [&loop](const test::Request&) {
+      loop.seen.push_back(Clock::now());
+      return test::Response{};
+    });
+  }
+}
+
+// KeshIE takes no address on its command line: the runner types it into the address box and
+// presses Enter, as a tester does, through the X server (xdotool).
+void TypeAddress(pid_t pid, const std::string& url) {
+  // The address box's place in the window: below the tool bar, left of its middle. The events
+  // go through XTEST, as a real pointer's and keyboard's do.
+  const std::string command =
+      "w=$(xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+      " | tail -n 1) && eval $(xdotool getwindowgeometry --shell $w) && "
+      "xdotool mousemove $((X + 368)) $((Y + 39)) click 1 && xdotool key ctrl+a && "
+      "xdotool type '" +
+      url + "' && xdotool key Return";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("xdotool: " + command);
+}
+
+// Page loads in the loop, every program started at its first page: the median of each
+// program's loads after the first two of every start, alternating the programs every round.
+void LoadsAgainstPeers() {
+  const std::string figure = "peer loads";
+  test::TestServer server;
+  std::vector<Loop> loops = {{"frameset", {}, {}}, {"big", {}, {}}};
+  ServeLoops(server, loops);
+  std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
+  for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
+  const int rounds = std::max(2, kRuns / 4);
+  const std::size_t per_start = 10;  // loads timed per start, after two to warm up
+  std::map<std::string, std::map<std::string, std::vector<double>>> times;  // loop, program
+  for (auto& loop : loops) {
+    for (int round = 0; round < rounds; ++round) {
+      for (const auto& program : programs) {
+        loop.seen.clear();
+        std::vector<std::string> argv = program.argv;
+        const bool ours = program.name == "KeshIE";
+        if (!ours) argv.push_back(loop.first);
+        Child child(argv, program.env);
+        if (ours) {
+          WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure,
+                            "no blank page from KeshIE", 30s);
+          TypeAddress(child.Pid(), loop.first);
+        }
+        WaitOrStop(
+            figure, program.name + ": the " + loop.name + " loop did not go round",
+            [&] { return loop.seen.size() >= per_start + 3; }, 120s);
+        auto& mine = times[loop.name][program.name];
+        for (std::size_t i = 3; i < per_start + 3; ++i) {
+          mine.push_back(Ms(loop.seen[i] - loop.seen[i - 1]));
+        }
+      }
+      std::fprintf(stderr, ".");
+    }
+  }
+  std::printf("\n%-12s %-10s %12s %18s %10s\n", "program", "loop", "load ms", "spread", "ours/it");
+  for (const auto& loop : loops) {
+    const double ours = Median(times[loop.name]["KeshIE"]);
+    for (const auto& program : programs) {
+      const auto& values = times[loop.name][program.name];
+      const double median = Median(values);
+      std::printf("%-12s %-10s %12.1f %18s %10.3f\n", program.name.c_str(), loop.name.c_str(),
+                  median, Spread(values).c_str(), median > 0 ? ours / median : 0);
+    }
+  }
+  std::fflush(stdout);
 }
 
 // Page loads: a click on Go (ours), the layer's Navigate (layer) and the bare view's load_uri,
@@ -641,7 +753,7 @@ void Print(const std::vector<Figure>& figures) {
 }
 
 const std::vector<std::string> kGroups = {"start-up", "loads",   "layer", "report",
-                                          "console",  "history", "peers"};
+                                          "console",  "history", "peers", "peer-loads"};
 
 }  // namespace
 
@@ -668,6 +780,7 @@ int main(int argc, char** argv) {
   try {
     if (runs("start-up")) add(StartUpAndMemory());
     if (runs("peers")) StartUpAgainstPeers();
+    if (runs("peer-loads")) LoadsAgainstPeers();
     if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history")) {
       InProcess in(runs("layer"), runs("report"));
       if (runs("loads") || runs("layer")) add(PageLoads(in, runs("loads"), runs("layer")));
