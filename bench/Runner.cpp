@@ -516,6 +516,106 @@ std::string LoopScript(const std::string& name, int page) {
          std::to_string(page) + "-' + Date.now()); location.href = '" + next + "'; }";
 }
 
+// A picture of the article's, a real PNG of the size a news page's pictures have.
+std::string ArticlePicture(int index) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 400, 250);
+  gdk_pixbuf_fill(pixbuf, 0x336699ffu + static_cast<guint32>(index) * 0x0a0b0c00u);
+  gchar* data = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &data, &size, "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  std::string png(data, size);
+  g_free(data);
+  return png;
+}
+
+// A resource of the article's, answered after `delay` and never kept by a cache, so that
+// every load of every program asks for it again and waits as long.
+void ServeDelayed(test::TestServer& server, const std::string& path, std::string body,
+                  std::string type, std::chrono::milliseconds delay) {
+  server.Handle(path,
+                [body = std::move(body), type = std::move(type), delay](const test::Request&) {
+                  test::Response response;
+                  response.body = body;
+                  response.content_type = type;
+                  response.delay = delay;
+                  response.headers = {{"Cache-Control", "no-store"}};
+                  return response;
+                });
+}
+
+// The realistic article: about 300 KB of markup, 8 scripts (2 in the head, 4 deferred, 2
+// async), 3 style sheets, 20 pictures, 3 iframes and one web font, each with a delay of the
+// kind a real site's servers and network give. Returns the body's markup for a loop page.
+std::string ServeArticle(test::TestServer& server) {
+  for (int i = 0; i < 8; ++i) {
+    std::string script = "(() => { const table = [];\n";
+    while (script.size() < 30 * 1024) {
+      script += "  table.push({id: " + std::to_string(script.size()) +
+                ", name: 'item', values: [1, 2, 3].map((v) => v * " + std::to_string(i + 1) +
+                ")});\n";
+    }
+    script += "  window['keshieScript" + std::to_string(i) + "'] = table.length; })();\n";
+    ServeDelayed(server, "/article/s" + std::to_string(i) + ".js", script, "application/javascript",
+                 std::chrono::milliseconds(20 + 5 * i));
+  }
+  std::string font_face;
+  std::ifstream font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf",
+                          std::ios::binary);
+  if (font_file) {
+    std::string font((std::istreambuf_iterator<char>(font_file)), std::istreambuf_iterator<char>());
+    ServeDelayed(server, "/article/font.ttf", font, "font/ttf", 50ms);
+    font_face =
+        "@font-face { font-family: 'Article'; src: url('/article/font.ttf'); }\n"
+        "h1, h2 { font-family: 'Article', sans-serif; }\n";
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::string css = i == 0 ? font_face : "";
+    for (int rule = 0; css.size() < 15 * 1024; ++rule) {
+      css +=
+          ".c" + std::to_string(i) + "-" + std::to_string(rule) +
+          " { margin: 0 0 1em; padding: 2px 4px; color: #333; border-bottom: 1px solid #ddd; }\n";
+    }
+    ServeDelayed(server, "/article/c" + std::to_string(i) + ".css", css, "text/css", 30ms);
+    ServeDelayed(server, "/article/f" + std::to_string(i) + ".html",
+                 "<html><body style='margin:0'><p>ad " + std::to_string(i) + "</p></body></html>",
+                 "text/html; charset=utf-8", 40ms);
+  }
+  for (int i = 0; i < 20; ++i) {
+    ServeDelayed(server, "/article/i" + std::to_string(i) + ".png", ArticlePicture(i), "image/png",
+                 std::chrono::milliseconds(10 + 3 * i));
+  }
+  std::string head;
+  for (int i = 0; i < 3; ++i)
+    head += "<link rel='stylesheet' href='/article/c" + std::to_string(i) + ".css'>";
+  for (int i = 0; i < 8; ++i) {
+    const char* how = i < 2 ? "" : i < 6 ? " defer" : " async";
+    head += "<script src='/article/s" + std::to_string(i) + ".js'" + how + "></script>";
+  }
+  std::string body = "<h1>测试浏览器的一天</h1>";
+  for (int section = 0; body.size() < 300 * 1024; ++section) {
+    body += "<h2 class='c0-" + std::to_string(section % 50) + "'>Section " +
+            std::to_string(section) + "</h2>";
+    if (section < 20) {
+      body += "<figure><img src='/article/i" + std::to_string(section) +
+              ".png' width='400' height='250' alt='picture'><figcaption>图 " +
+              std::to_string(section) + "</figcaption></figure>";
+    }
+    if (section == 5 || section == 15 || section == 25) {
+      body += "<iframe src='/article/f" + std::to_string(section / 10) +
+              ".html' width='300' height='250'></iframe>";
+    }
+    for (int p = 0; p < 6; ++p) {
+      body +=
+          "<p class='c1-" + std::to_string(p) + "'>Lorem ipsum dolor sit amet, <a href='#s" +
+          std::to_string(section) +
+          "'>consectetur</a> adipiscing elit, sed do eiusmod "
+          "tempor incididunt ut labore et dolore magna aliqua. 测试浏览器为网页测试人员而作。</p>";
+    }
+  }
+  return "<html><head><meta charset='utf-8'><title>article</title>" + head + "</head>\x01" + body;
+}
+
 void ServeLoops(test::TestServer& server, std::vector<Loop>& loops) {
   server.Page("/a.html", "<html><body>a</body></html>");
   server.Page("/b.html", "<html><body>b</body></html>");
@@ -528,12 +628,19 @@ void ServeLoops(test::TestServer& server, std::vector<Loop>& loops) {
     big_body += "<iframe src='/frame" + std::to_string(i) + ".html'></iframe>";
   while (big_body.size() < 200 * 1024)
     big_body += "<p>Lorem ipsum dolor sit amet, 测试浏览器。</p>\n";
+  const std::string article = ServeArticle(server);
   for (int page = 0; page < kLoopPages; ++page) {
     const std::string n = std::to_string(page);
     server.Page("/loop/frameset/" + n,
                 "<html><head><script>" + LoopScript("frameset", page) +
                     "</script></head><frameset cols='50%,50%' onload='keshieNext()'>"
                     "<frame src='/a.html'><frame src='/b.html'></frameset></html>");
+    const auto split = article.find('\x01');
+    ServeDelayed(server, "/loop/article/" + n,
+                 article.substr(0, split) + "<script>" + LoopScript("article", page) +
+                     "</script><body onload='keshieNext()'>" + article.substr(split + 1) +
+                     "</body></html>",
+                 "text/html; charset=utf-8", 60ms);
     server.Page("/loop/big/" + n,
                 "<html><head><title>big</title><script>" + LoopScript("big", page) +
                     "</script></head><body onload='keshieNext()'>" + big_body + "</body></html>");
@@ -566,7 +673,7 @@ void TypeAddress(pid_t pid, const std::string& url) {
 void LoadsAgainstPeers() {
   const std::string figure = "peer loads";
   test::TestServer server;
-  std::vector<Loop> loops = {{"frameset", {}, {}}, {"big", {}, {}}};
+  std::vector<Loop> loops = {{"frameset", {}, {}}, {"big", {}, {}}, {"article", {}, {}}};
   ServeLoops(server, loops);
   std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
   for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));

@@ -203,6 +203,33 @@ void TestServer::Respond(SoupServerMessage* message, const std::string& path, co
                         header("Cache-Control"),
                         !header("If-None-Match").empty() || !header("If-Modified-Since").empty()};
   const Response response = route.handler(request);
+  if (response.delay.count() > 0) {
+    soup_server_message_pause(message);
+    struct Later {
+      GObject* message;
+      Response response;
+    };
+    auto* later = new Later{G_OBJECT(g_object_ref(message)), response};
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(response.delay.count()),
+        [](gpointer data) -> gboolean {
+          auto* held = static_cast<Later*>(data);
+          Write(SOUP_SERVER_MESSAGE(held->message), held->response);
+          soup_server_message_unpause(SOUP_SERVER_MESSAGE(held->message));
+          return G_SOURCE_REMOVE;
+        },
+        later,
+        [](gpointer data) {
+          auto* held = static_cast<Later*>(data);
+          g_object_unref(held->message);
+          delete held;
+        });
+    return;
+  }
+  Write(message, response);
+}
+
+void TestServer::Write(SoupServerMessage* message, const Response& response) {
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   for (const auto& [name, value] : response.headers) {
     soup_message_headers_replace(headers, name.c_str(), value.c_str());

@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,8 @@ struct Response {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<Stream> stream;  // instead of `body`
+  // How long the server waits before it answers, the main loop running meanwhile.
+  std::chrono::milliseconds delay{0};
 };
 
 using Handler = std::function<Response(const Request&)>;
@@ -86,6 +89,7 @@ class TestServer {
                     GHashTable* query, gpointer self);
   void Answer(SoupServerMessage* message, const std::string& path);
   void Respond(SoupServerMessage* message, const std::string& path, const Route& route);
+  static void Write(SoupServerMessage* message, const Response& response);
   static void StreamChunkWritten(SoupServerMessage* message, gpointer stream);
 
   SoupServer* server_ = nullptr;  // owned; released in the destructor
