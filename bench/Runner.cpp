@@ -616,7 +616,15 @@ std::string ServeArticle(test::TestServer& server) {
   return "<html><head><meta charset='utf-8'><title>article</title>" + head + "</head>\x01" + body;
 }
 
-void ServeLoops(test::TestServer& server, std::vector<Loop>& loops) {
+// The soak's loop: the three pages in turn, /soak/<i> to /soak/<i + 1>, each with its beacon,
+// until `loads` beacons have come; the page asked for after that stays.
+struct Soak {
+  int loads = 0;
+  std::vector<Clock::time_point> seen;
+  int console_runs = 0;
+};
+
+void ServeLoops(test::TestServer& server, std::vector<Loop>& loops, Soak* soak = nullptr) {
   server.Page("/a.html", "<html><body>a</body></html>");
   server.Page("/b.html", "<html><body>b</body></html>");
   for (int i = 0; i < 20; ++i) {
@@ -645,6 +653,45 @@ void ServeLoops(test::TestServer& server, std::vector<Loop>& loops) {
                 "<html><head><title>big</title><script>" + LoopScript("big", page) +
                     "</script></head><body onload='keshieNext()'>" + big_body + "</body></html>");
   }
+  if (soak) {
+    const auto split = article.find('\x01');
+    for (int page = 0; page < 3 * kLoopPages; ++page) {
+      const std::string next = "/soak/" + std::to_string((page + 1) % (3 * kLoopPages));
+      server.Handle("/soak/" + std::to_string(page), [=](const test::Request&) {
+        const std::string script =
+            "function keshieNext() { navigator.sendBeacon('/soak-beacon?' + Date.now());" +
+            std::string(static_cast<int>(soak->seen.size()) + 1 < soak->loads
+                            ? " location.href = '" + next + "';"
+                            : "") +
+            " }";
+        test::Response response;
+        response.headers = {{"Cache-Control", "no-store"}};
+        if (page % 3 == 0) {
+          response.body = "<html><head><script>" + script +
+                          "</script></head><frameset cols='50%,50%' onload='keshieNext()'>"
+                          "<frame src='/a.html'><frame src='/b.html'></frameset></html>";
+        } else if (page % 3 == 1) {
+          response.body = "<html><head><title>big</title><script>" + script +
+                          "</script></head><body onload='keshieNext()'>" + big_body +
+                          "</body></html>";
+        } else {
+          response.body = article.substr(0, split) + "<script>" + script +
+                          "</script><body onload='keshieNext()'>" + article.substr(split + 1) +
+                          "</body></html>";
+          response.delay = 60ms;
+        }
+        return response;
+      });
+    }
+    server.Handle("/soak-beacon", [soak](const test::Request&) {
+      soak->seen.push_back(Clock::now());
+      return test::Response{};
+    });
+    server.Handle("/soak-console", [soak](const test::Request&) {
+      ++soak->console_runs;
+      return test::Response{};
+    });
+  }
   for (auto& loop : loops) {
     loop.first = server.Url("/loop/" + loop.name + "/0");
     server.Handle("/loop-beacon/" + loop.name, [&loop](const test::Request&) {
@@ -654,18 +701,90 @@ void ServeLoops(test::TestServer& server, std::vector<Loop>& loops) {
   }
 }
 
+// Clicks in KeshIE's window at a place of its own, through XTEST; with `text`, then types it.
+void ClickAt(pid_t pid, int x, int y, const std::string& text = "") {
+  std::string command = "w=$(xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+                        " | tail -n 1) && eval $(xdotool getwindowgeometry --shell $w) && "
+                        "xdotool mousemove $((X + " +
+                        std::to_string(x) + ")) $((Y + " + std::to_string(y) + ")) click 1";
+  if (!text.empty()) command += " && xdotool key ctrl+a && xdotool type \"" + text + "\"";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("xdotool: " + command);
+}
+
 // KeshIE takes no address on its command line: the runner types it into the address box and
 // presses Enter, as a tester does, through the X server (xdotool).
 void TypeAddress(pid_t pid, const std::string& url) {
-  // The address box's place in the window: below the tool bar, left of its middle. The events
-  // go through XTEST, as a real pointer's and keyboard's do.
-  const std::string command =
-      "w=$(xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
-      " | tail -n 1) && eval $(xdotool getwindowgeometry --shell $w) && "
-      "xdotool mousemove $((X + 368)) $((Y + 39)) click 1 && xdotool key ctrl+a && "
-      "xdotool type '" +
-      url + "' && xdotool key Return";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("xdotool: " + command);
+  // The address box's place in the window: below the tool bar, left of its middle.
+  ClickAt(pid, 368, 39, url);
+  if (std::system("xdotool key Return") != 0) throw std::runtime_error("xdotool key Return");
+}
+
+int OpenDescriptors(pid_t pid) {
+  int count = 0;
+  if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+// One run of KeshIE: 1,000 loads cycling the three pages, then 1,000 runs of the script box.
+void SoakRun() {
+  const std::string figure = "soak";
+  const int loads =
+      std::getenv("KESHIE_SOAK_LOADS") ? std::atoi(std::getenv("KESHIE_SOAK_LOADS")) : 1000;
+  const int console_runs =
+      std::getenv("KESHIE_SOAK_RUNS") ? std::atoi(std::getenv("KESHIE_SOAK_RUNS")) : 1000;
+  test::TestServer server;
+  std::vector<Loop> no_loops;
+  Soak soak;
+  soak.loads = loads;
+  ServeLoops(server, no_loops, &soak);
+  Child child({KESHIE_PROGRAM});
+  WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure, "no blank page from KeshIE", 30s);
+  WaitForLineOrStop(child, debug_lines::kAddressProbeEnded, figure,
+                    "KeshIE's address probe not ended", 30s);
+  Settle(1s);
+  const int fds_before = OpenDescriptors(child.Pid());
+  TypeAddress(child.Pid(), server.Url("/soak/0"));
+  WaitOrStop(
+      figure, "not 10 loads", [&] { return soak.seen.size() >= 10; }, 60s);
+  const double pss_after_10 = TreePssMiB(child.Pid());
+  WaitOrStop(
+      figure, "the loads did not all come",
+      [&] { return static_cast<int>(soak.seen.size()) >= loads; },
+      std::chrono::seconds(10 + 3 * loads));
+  Settle(2s);
+  const double pss_after_loads = TreePssMiB(child.Pid());
+  const int fds_after_loads = OpenDescriptors(child.Pid());
+  // The script box: a script that says it ran, then Execute, one run at a time.
+  ClickAt(child.Pid(), 368, 66, "navigator.sendBeacon('/soak-console')");
+  for (int run = 0; run < console_runs; ++run) {
+    const int before = soak.console_runs;
+    ClickAt(child.Pid(), 750, 66);
+    WaitOrStop(
+        figure, "a console run did not come", [&] { return soak.console_runs > before; }, 10s);
+  }
+  Settle(2s);
+  const double pss_after_all = TreePssMiB(child.Pid());
+  const int fds_after_all = OpenDescriptors(child.Pid());
+  std::vector<double> times;
+  for (std::size_t i = 1; i < soak.seen.size(); ++i)
+    times.push_back(Ms(soak.seen[i] - soak.seen[i - 1]));
+  const std::size_t window = std::min<std::size_t>(50, times.size() / 2);
+  const double first = Median({times.begin(), times.begin() + static_cast<long>(window)});
+  const double last = Median({times.end() - static_cast<long>(window), times.end()});
+  std::printf("\nsoak: %d loads, %d console runs\n", loads, console_runs);
+  std::printf("  PSS after 10 loads          %10.1f MiB\n", pss_after_10);
+  std::printf("  PSS after the loads         %10.1f MiB (%.3f ×)\n", pss_after_loads,
+              pss_after_loads / pss_after_10);
+  std::printf("  PSS after the console runs  %10.1f MiB (%.3f ×)\n", pss_after_all,
+              pss_after_all / pss_after_10);
+  std::printf("  descriptors: before %d, after the loads %d, after all %d\n", fds_before,
+              fds_after_loads, fds_after_all);
+  std::printf("  median load: first %zu %.1f ms, last %zu %.1f ms (%.3f ×)\n", window, first,
+              window, last, first > 0 ? last / first : 0);
+  std::fflush(stdout);
 }
 
 // Page loads in the loop, every program started at its first page: the median of each
@@ -859,8 +978,8 @@ void Print(const std::vector<Figure>& figures) {
   std::fflush(stdout);
 }
 
-const std::vector<std::string> kGroups = {"start-up", "loads",   "layer", "report",
-                                          "console",  "history", "peers", "peer-loads"};
+const std::vector<std::string> kGroups = {"start-up", "loads", "layer",      "report", "console",
+                                          "history",  "peers", "peer-loads", "soak"};
 
 }  // namespace
 
@@ -888,6 +1007,7 @@ int main(int argc, char** argv) {
     if (runs("start-up")) add(StartUpAndMemory());
     if (runs("peers")) StartUpAgainstPeers();
     if (runs("peer-loads")) LoadsAgainstPeers();
+    if (chosen.count("soak")) SoakRun();  // only when asked for: it takes a quarter of an hour
     if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history")) {
       InProcess in(runs("layer"), runs("report"));
       if (runs("loads") || runs("layer")) add(PageLoads(in, runs("loads"), runs("layer")));
@@ -899,6 +1019,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "\nkeshie_bench: %s\n", error.what());
     return 1;
   }
-  Print(figures);
+  if (!figures.empty()) Print(figures);
   return 0;
 }
