@@ -750,6 +750,7 @@ void SoakRun() {
   WaitOrStop(
       figure, "not 10 loads", [&] { return soak.seen.size() >= 10; }, 60s);
   const double pss_after_10 = TreePssMiB(child.Pid());
+  const int fds_after_10 = OpenDescriptors(child.Pid());
   WaitOrStop(
       figure, "the loads did not all come",
       [&] { return static_cast<int>(soak.seen.size()) >= loads; },
@@ -780,8 +781,8 @@ void SoakRun() {
               pss_after_loads / pss_after_10);
   std::printf("  PSS after the console runs  %10.1f MiB (%.3f ×)\n", pss_after_all,
               pss_after_all / pss_after_10);
-  std::printf("  descriptors: before %d, after the loads %d, after all %d\n", fds_before,
-              fds_after_loads, fds_after_all);
+  std::printf("  descriptors: before %d, after 10 loads %d, after the loads %d, after all %d\n",
+              fds_before, fds_after_10, fds_after_loads, fds_after_all);
   std::printf("  median load: first %zu %.1f ms, last %zu %.1f ms (%.3f ×)\n", window, first,
               window, last, first > 0 ? last / first : 0);
   std::fflush(stdout);
