@@ -203,6 +203,13 @@ double TreePssMiB(pid_t root) {
       if (key == "Pss:") {
         rollup >> value >> unit;
         kib += value;
+        // Each process's share, where the run asks for it: what grows, and where.
+        if (std::getenv("KESHIE_BENCH_PSS_EACH")) {
+          std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+          std::string name;
+          std::getline(comm, name);
+          std::fprintf(stderr, "  pss %d %s %.1f MiB\n", pid, name.c_str(), value / 1024.0);
+        }
         break;
       }
       std::getline(rollup, unit);
