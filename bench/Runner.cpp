@@ -747,13 +747,21 @@ void SoakRun() {
   Soak soak;
   soak.loads = loads;
   ServeLoops(server, no_loops, &soak);
-  Child child({KESHIE_PROGRAM});
-  WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure, "no blank page from KeshIE", 30s);
-  WaitForLineOrStop(child, debug_lines::kAddressProbeEnded, figure,
-                    "KeshIE's address probe not ended", 30s);
-  Settle(1s);
-  const int fds_before = OpenDescriptors(child.Pid());
-  TypeAddress(child.Pid(), server.Url("/soak/0"));
+  // KESHIE_SOAK_BARE=1: the same loop in the bare view, started at it, without console runs:
+  // what the engine alone does over the loads.
+  const bool bare = std::getenv("KESHIE_SOAK_BARE") != nullptr;
+  Child child(bare ? std::vector<std::string>{BARE_PROGRAM, server.Url("/soak/0")}
+                   : std::vector<std::string>{KESHIE_PROGRAM});
+  int fds_before = 0;
+  if (!bare) {
+    WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure, "no blank page from KeshIE",
+                      30s);
+    WaitForLineOrStop(child, debug_lines::kAddressProbeEnded, figure,
+                      "KeshIE's address probe not ended", 30s);
+    Settle(1s);
+    fds_before = OpenDescriptors(child.Pid());
+    TypeAddress(child.Pid(), server.Url("/soak/0"));
+  }
   WaitOrStop(
       figure, "not 10 loads", [&] { return soak.seen.size() >= 10; }, 60s);
   const double pss_after_10 = TreePssMiB(child.Pid());
@@ -766,8 +774,8 @@ void SoakRun() {
   const double pss_after_loads = TreePssMiB(child.Pid());
   const int fds_after_loads = OpenDescriptors(child.Pid());
   // The script box: a script that says it ran, then Execute, one run at a time.
-  ClickAt(child.Pid(), 368, 66, "navigator.sendBeacon('/soak-console')");
-  for (int run = 0; run < console_runs; ++run) {
+  if (!bare) ClickAt(child.Pid(), 368, 66, "navigator.sendBeacon('/soak-console')");
+  for (int run = 0; run < (bare ? 0 : console_runs); ++run) {
     const int before = soak.console_runs;
     ClickAt(child.Pid(), 750, 66);
     WaitOrStop(
@@ -782,7 +790,8 @@ void SoakRun() {
   const std::size_t window = std::min<std::size_t>(50, times.size() / 2);
   const double first = Median({times.begin(), times.begin() + static_cast<long>(window)});
   const double last = Median({times.end() - static_cast<long>(window), times.end()});
-  std::printf("\nsoak: %d loads, %d console runs\n", loads, console_runs);
+  std::printf("\nsoak: %s, %d loads, %d console runs\n", bare ? "bare view" : "KeshIE", loads,
+              bare ? 0 : console_runs);
   std::printf("  PSS after 10 loads          %10.1f MiB\n", pss_after_10);
   std::printf("  PSS after the loads         %10.1f MiB (%.3f ×)\n", pss_after_loads,
               pss_after_loads / pss_after_10);
