@@ -31,9 +31,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -218,25 +220,42 @@ double TreePssMiB(pid_t root) {
   return kib / 1024.0;
 }
 
-std::string FramesetPage(test::TestServer& server) {
+// The frames that the frameset and the 200 KB page hold.
+void ServeFrames(test::TestServer& server) {
   server.Page("/a.html", "<html><body>a</body></html>");
   server.Page("/b.html", "<html><body>b</body></html>");
-  server.Page("/frameset.html",
-              "<html><frameset cols='50%,50%'><frame src='/a.html'><frame src='/b.html'>"
-              "</frameset></html>");
+  for (int i = 0; i < 20; ++i) {
+    server.Page("/frame" + std::to_string(i) + ".html",
+                "<html><body>frame " + std::to_string(i) + "</body></html>");
+  }
+}
+
+// The pages' markup. `head` goes into the head; `onload` is the load handler of the frameset
+// or the body, if any.
+std::string FramesetMarkup(const std::string& head = "", const std::string& onload = "") {
+  return "<html><head>" + head + "</head><frameset cols='50%,50%'" +
+         (onload.empty() ? "" : " onload='" + onload + "'") +
+         "><frame src='/a.html'><frame src='/b.html'></frameset></html>";
+}
+
+std::string BigMarkup(const std::string& head = "", const std::string& onload = "") {
+  std::string body;
+  for (int i = 0; i < 20; ++i)
+    body += "<iframe src='/frame" + std::to_string(i) + ".html'></iframe>";
+  while (body.size() < 200 * 1024) body += "<p>Lorem ipsum dolor sit amet, 测试浏览器。</p>\n";
+  return "<html><head><title>big</title>" + head + "</head><body" +
+         (onload.empty() ? "" : " onload='" + onload + "'") + ">" + body + "</body></html>";
+}
+
+std::string FramesetPage(test::TestServer& server) {
+  ServeFrames(server);
+  server.Page("/frameset.html", FramesetMarkup());
   return server.Url("/frameset.html");
 }
 
 std::string BigPage(test::TestServer& server) {
-  std::string body = "<html><head><title>big</title></head><body>";
-  for (int i = 0; i < 20; ++i) {
-    server.Page("/frame" + std::to_string(i) + ".html",
-                "<html><body>frame " + std::to_string(i) + "</body></html>");
-    body += "<iframe src='/frame" + std::to_string(i) + ".html'></iframe>";
-  }
-  while (body.size() < 200 * 1024) body += "<p>Lorem ipsum dolor sit amet, 测试浏览器。</p>\n";
-  body += "</body></html>";
-  server.Page("/big.html", body);
+  ServeFrames(server);
+  server.Page("/big.html", BigMarkup());
   return server.Url("/big.html");
 }
 
@@ -415,6 +434,7 @@ struct Peer {
 
 constexpr const char* kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
+// The peers that are installed here.
 std::vector<Peer> InstalledPeers() {
   std::vector<Peer> peers = {
       {"MiniBrowser", {kMiniBrowser}},
@@ -427,6 +447,13 @@ std::vector<Peer> InstalledPeers() {
   };
   std::erase_if(peers, [](const Peer& peer) { return access(peer.argv[0].c_str(), X_OK) != 0; });
   return peers;
+}
+
+// KeshIE first, then the bare view, then the installed peers.
+std::vector<Peer> Contenders() {
+  std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
+  for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
+  return programs;
 }
 
 struct PeerFigures {
@@ -476,8 +503,7 @@ void StartUpAgainstPeers() {
   const std::string address =
       std::string(KESHIE_PRIMARY_SERVICE) + std::string(address_probe::kPrimaryPath);
 
-  std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
-  for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
+  const std::vector<Peer> programs = Contenders();
   std::vector<PeerFigures> rows;
   for (const auto& program : programs) rows.push_back({program.name, {}, {}});
   for (int run = -1; run < kRuns; ++run) {
@@ -553,8 +579,10 @@ void ServeDelayed(test::TestServer& server, const std::string& path, std::string
 
 // The realistic article: about 300 KB of markup, 8 scripts (2 in the head, 4 deferred, 2
 // async), 3 style sheets, 20 pictures, 3 iframes and one web font, each with a delay of the
-// kind a real site's servers and network give. Returns the body's markup for a loop page.
-std::string ServeArticle(test::TestServer& server) {
+// kind a real site's servers and network give. Returns its markup, made like the other
+// pages' (FramesetMarkup).
+std::function<std::string(const std::string& head, const std::string& onload)> ServeArticle(
+    test::TestServer& server) {
   for (int i = 0; i < 8; ++i) {
     std::string script = "(() => { const table = [];\n";
     while (script.size() < 30 * 1024) {
@@ -620,7 +648,11 @@ std::string ServeArticle(test::TestServer& server) {
           "tempor incididunt ut labore et dolore magna aliqua. 测试浏览器为网页测试人员而作。</p>";
     }
   }
-  return "<html><head><meta charset='utf-8'><title>article</title>" + head + "</head>\x01" + body;
+  return [head, body](const std::string& more_head, const std::string& onload) {
+    return "<html><head><meta charset='utf-8'><title>article</title>" + head + more_head +
+           "</head><body" + (onload.empty() ? "" : " onload='" + onload + "'") + ">" + body +
+           "</body></html>";
+  };
 }
 
 // The soak's loop: the three pages in turn, /soak/<i> to /soak/<i + 1>, each with its beacon,
@@ -631,40 +663,42 @@ struct Soak {
   int console_runs = 0;
 };
 
+// A loop page of each kind, ending with `script`, which defines keshieNext.
+enum class LoopKind { Frameset, Big, Article };
+
 void ServeLoops(test::TestServer& server, std::vector<Loop>& loops, Soak* soak = nullptr) {
-  server.Page("/a.html", "<html><body>a</body></html>");
-  server.Page("/b.html", "<html><body>b</body></html>");
-  for (int i = 0; i < 20; ++i) {
-    server.Page("/frame" + std::to_string(i) + ".html",
-                "<html><body>frame " + std::to_string(i) + "</body></html>");
-  }
-  std::string big_body;
-  for (int i = 0; i < 20; ++i)
-    big_body += "<iframe src='/frame" + std::to_string(i) + ".html'></iframe>";
-  while (big_body.size() < 200 * 1024)
-    big_body += "<p>Lorem ipsum dolor sit amet, 测试浏览器。</p>\n";
-  const std::string article = ServeArticle(server);
+  ServeFrames(server);
+  const auto article = ServeArticle(server);
+  const auto markup = [&article](LoopKind kind, const std::string& script) {
+    const std::string head = "<script>" + script + "</script>";
+    switch (kind) {
+      case LoopKind::Frameset:
+        return FramesetMarkup(head, "keshieNext()");
+      case LoopKind::Big:
+        return BigMarkup(head, "keshieNext()");
+      case LoopKind::Article:
+        break;
+    }
+    return article(head, "keshieNext()");
+  };
   for (int page = 0; page < kLoopPages; ++page) {
     const std::string n = std::to_string(page);
-    server.Page("/loop/frameset/" + n,
-                "<html><head><script>" + LoopScript("frameset", page) +
-                    "</script></head><frameset cols='50%,50%' onload='keshieNext()'>"
-                    "<frame src='/a.html'><frame src='/b.html'></frameset></html>");
-    const auto split = article.find('\x01');
+    server.Page("/loop/frameset/" + n, markup(LoopKind::Frameset, LoopScript("frameset", page)));
+    server.Page("/loop/big/" + n, markup(LoopKind::Big, LoopScript("big", page)));
     ServeDelayed(server, "/loop/article/" + n,
-                 article.substr(0, split) + "<script>" + LoopScript("article", page) +
-                     "</script><body onload='keshieNext()'>" + article.substr(split + 1) +
-                     "</body></html>",
-                 "text/html; charset=utf-8", 60ms);
-    server.Page("/loop/big/" + n,
-                "<html><head><title>big</title><script>" + LoopScript("big", page) +
-                    "</script></head><body onload='keshieNext()'>" + big_body + "</body></html>");
+                 markup(LoopKind::Article, LoopScript("article", page)), "text/html; charset=utf-8",
+                 60ms);
   }
   if (soak) {
-    const auto split = article.find('\x01');
+    // Each kind's markup once; the script, which says whether to go on, is put in per answer.
+    constexpr const char* kHole = "KESHIE_SOAK_SCRIPT";
+    const auto kinds = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{markup(LoopKind::Frameset, kHole), markup(LoopKind::Big, kHole),
+                                 markup(LoopKind::Article, kHole)});
     for (int page = 0; page < 3 * kLoopPages; ++page) {
       const std::string next = "/soak/" + std::to_string((page + 1) % (3 * kLoopPages));
       server.Handle("/soak/" + std::to_string(page), [=](const test::Request&) {
+        const std::string& kind = (*kinds)[static_cast<std::size_t>(page % 3)];
         const std::string script =
             "function keshieNext() { navigator.sendBeacon('/soak-beacon?' + Date.now());" +
             std::string(static_cast<int>(soak->seen.size()) + 1 < soak->loads
@@ -673,20 +707,9 @@ void ServeLoops(test::TestServer& server, std::vector<Loop>& loops, Soak* soak =
             " }";
         test::Response response;
         response.headers = {{"Cache-Control", "no-store"}};
-        if (page % 3 == 0) {
-          response.body = "<html><head><script>" + script +
-                          "</script></head><frameset cols='50%,50%' onload='keshieNext()'>"
-                          "<frame src='/a.html'><frame src='/b.html'></frameset></html>";
-        } else if (page % 3 == 1) {
-          response.body = "<html><head><title>big</title><script>" + script +
-                          "</script></head><body onload='keshieNext()'>" + big_body +
-                          "</body></html>";
-        } else {
-          response.body = article.substr(0, split) + "<script>" + script +
-                          "</script><body onload='keshieNext()'>" + article.substr(split + 1) +
-                          "</body></html>";
-          response.delay = 60ms;
-        }
+        const auto hole = kind.find(kHole);
+        response.body = kind.substr(0, hole) + script + kind.substr(hole + std::strlen(kHole));
+        if (page % 3 == 2) response.delay = 60ms;
         return response;
       });
     }
@@ -811,8 +834,7 @@ void LoadsAgainstPeers() {
   test::TestServer server;
   std::vector<Loop> loops = {{"frameset", {}, {}}, {"big", {}, {}}, {"article", {}, {}}};
   ServeLoops(server, loops);
-  std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
-  for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
+  const std::vector<Peer> programs = Contenders();
   const int rounds = std::max(2, kRuns / 4);
   const std::size_t per_start = 10;  // loads timed per start, after two to warm up
   std::map<std::string, std::map<std::string, std::vector<double>>> times;  // loop, program
