@@ -34,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -749,13 +750,34 @@ void TypeAddress(pid_t pid, const std::string& url) {
   if (std::system("xdotool key Return") != 0) throw std::runtime_error("xdotool key Return");
 }
 
-int OpenDescriptors(pid_t pid) {
-  int count = 0;
-  if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
-    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+// What each open descriptor of the process refers to, with the numbers in it dropped
+// ("socket:[]", "/proc//cgroup"), so that two lists compare by kind.
+std::multiset<std::string> OpenDescriptors(pid_t pid) {
+  std::multiset<std::string> open;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      char target[512];
+      const ssize_t size = readlink((folder + entry->d_name).c_str(), target, sizeof target - 1);
+      std::string kind(target, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+      std::erase_if(kind, [](char c) { return c >= '0' && c <= '9'; });
+      open.insert(kind);
+    }
     closedir(dir);
   }
-  return count;
+  return open;
+}
+
+// The descriptors in `after` and not in `before`, as "kind, kind ...".
+std::string Added(const std::multiset<std::string>& before,
+                  const std::multiset<std::string>& after) {
+  std::vector<std::string> added;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(added));
+  std::string list;
+  for (const auto& kind : added) list += (list.empty() ? "" : ", ") + kind;
+  return list.empty() ? "none" : list;
 }
 
 // One run of KeshIE: 1,000 loads cycling the three pages, then 1,000 runs of the script box.
@@ -775,7 +797,7 @@ void SoakRun() {
   const bool bare = std::getenv("KESHIE_SOAK_BARE") != nullptr;
   Child child(bare ? std::vector<std::string>{BARE_PROGRAM, server.Url("/soak/0")}
                    : std::vector<std::string>{KESHIE_PROGRAM});
-  int fds_before = 0;
+  std::multiset<std::string> fds_before;
   if (!bare) {
     WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure, "no blank page from KeshIE",
                       30s);
@@ -788,14 +810,14 @@ void SoakRun() {
   WaitOrStop(
       figure, "not 10 loads", [&] { return soak.seen.size() >= 10; }, 60s);
   const double pss_after_10 = TreePssMiB(child.Pid());
-  const int fds_after_10 = OpenDescriptors(child.Pid());
+  const auto fds_after_10 = OpenDescriptors(child.Pid());
   WaitOrStop(
       figure, "the loads did not all come",
       [&] { return static_cast<int>(soak.seen.size()) >= loads; },
       std::chrono::seconds(10 + 3 * loads));
   Settle(2s);
   const double pss_after_loads = TreePssMiB(child.Pid());
-  const int fds_after_loads = OpenDescriptors(child.Pid());
+  const auto fds_after_loads = OpenDescriptors(child.Pid());
   // The script box: a script that says it ran, then Execute, one run at a time.
   if (!bare) ClickAt(child.Pid(), 368, 66, "navigator.sendBeacon('/soak-console')");
   for (int run = 0; run < (bare ? 0 : console_runs); ++run) {
@@ -806,7 +828,7 @@ void SoakRun() {
   }
   Settle(2s);
   const double pss_after_all = TreePssMiB(child.Pid());
-  const int fds_after_all = OpenDescriptors(child.Pid());
+  const auto fds_after_all = OpenDescriptors(child.Pid());
   std::vector<double> times;
   for (std::size_t i = 1; i < soak.seen.size(); ++i)
     times.push_back(Ms(soak.seen[i] - soak.seen[i - 1]));
@@ -820,8 +842,11 @@ void SoakRun() {
               pss_after_loads / pss_after_10);
   std::printf("  PSS after the console runs  %10.1f MiB (%.3f ×)\n", pss_after_all,
               pss_after_all / pss_after_10);
-  std::printf("  descriptors: before %d, after 10 loads %d, after the loads %d, after all %d\n",
-              fds_before, fds_after_10, fds_after_loads, fds_after_all);
+  std::printf("  descriptors: before %zu, after 10 loads %zu, after the loads %zu, after all %zu\n",
+              fds_before.size(), fds_after_10.size(), fds_after_loads.size(), fds_after_all.size());
+  // The bare view is counted from its tenth load, KeshIE from before its first.
+  std::printf("  opened since the first count and still open: %s\n",
+              Added(bare ? fds_after_10 : fds_before, fds_after_all).c_str());
   std::printf("  median load: first %zu %.1f ms, last %zu %.1f ms (%.3f ×)\n", window, first,
               window, last, first > 0 ? last / first : 0);
   std::fflush(stdout);
