@@ -454,6 +454,13 @@ std::vector<Peer> InstalledPeers() {
 std::vector<Peer> Contenders() {
   std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
   for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
+  // KESHIE_BENCH_PROGRAMS="KeshIE,surf": only these.
+  if (const char* only = std::getenv("KESHIE_BENCH_PROGRAMS")) {
+    const std::string list = "," + std::string(only) + ",";
+    std::erase_if(programs, [&list](const Peer& program) {
+      return list.find("," + program.name + ",") == std::string::npos;
+    });
+  }
   return programs;
 }
 
