@@ -454,11 +454,11 @@ std::vector<Peer> InstalledPeers() {
 std::vector<Peer> Contenders() {
   std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
   for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
-  // KESHIE_BENCH_PROGRAMS="KeshIE,surf": only these.
+  // KESHIE_BENCH_PROGRAMS="bare view,surf": only these besides KeshIE, which every ratio is of.
   if (const char* only = std::getenv("KESHIE_BENCH_PROGRAMS")) {
     const std::string list = "," + std::string(only) + ",";
     std::erase_if(programs, [&list](const Peer& program) {
-      return list.find("," + program.name + ",") == std::string::npos;
+      return program.name != "KeshIE" && list.find("," + program.name + ",") == std::string::npos;
     });
   }
   return programs;
@@ -849,8 +849,10 @@ void SoakRun() {
               pss_after_loads / pss_after_10);
   std::printf("  PSS after the console runs  %10.1f MiB (%.3f ×)\n", pss_after_all,
               pss_after_all / pss_after_10);
-  std::printf("  descriptors: before %zu, after 10 loads %zu, after the loads %zu, after all %zu\n",
-              fds_before.size(), fds_after_10.size(), fds_after_loads.size(), fds_after_all.size());
+  // The bare view starts at the loop: it has no count before it.
+  std::printf("  descriptors: before %s, after 10 loads %zu, after the loads %zu, after all %zu\n",
+              bare ? "-" : std::to_string(fds_before.size()).c_str(), fds_after_10.size(),
+              fds_after_loads.size(), fds_after_all.size());
   // The bare view is counted from its tenth load, KeshIE from before its first.
   std::printf("  opened since the first count and still open: %s\n",
               Added(bare ? fds_after_10 : fds_before, fds_after_all).c_str());
