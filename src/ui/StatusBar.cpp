@@ -34,10 +34,8 @@ void StatusPanel::set_text(const Glib::ustring& text) {
 }
 
 bool StatusPanel::TextFits() const {
-  int width = 0;
-  int height = 0;
-  const_cast<StatusPanel*>(this)->create_pango_layout(text_)->get_pixel_size(width, height);
-  return width <= get_allocated_width();
+  // The layout is as wide as the panel from its first allocation on; before it, nothing fits.
+  return get_allocated_width() > 1 && !layout_->is_ellipsized();
 }
 
 void StatusPanel::SetTip(const Glib::ustring& tip) {
@@ -65,8 +63,12 @@ void StatusPanel::on_style_updated() {
   queue_resize();
 }
 
+void StatusPanel::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::DrawingArea::on_size_allocate(allocation);
+  layout_->set_width(allocation.get_width() * Pango::SCALE);
+}
+
 bool StatusPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  layout_->set_width(get_allocated_width() * Pango::SCALE);
   int width = 0;
   int height = 0;
   layout_->get_pixel_size(width, height);

@@ -38,6 +38,7 @@ class StatusPanel : public Gtk::DrawingArea {
  protected:
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void on_style_updated() override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
