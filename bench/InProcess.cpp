@@ -1,0 +1,240 @@
+#include "InProcess.h"
+
+#include "support/FWebAccess.h"
+#include "ui/MessageBox.h"
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <functional>
+#include <utility>
+
+namespace bench {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the in-process contenders' set-up names when it does not come through.
+constexpr char kSetUp[] = "set-up of loads, console and history";
+
+// Message boxes are reported here instead of shown, until the figure is done or the run stops.
+struct BoxesIntercepted {
+  explicit BoxesIntercepted(std::function<void()> seen) {
+    ui::SetMessageBoxInterceptor([seen](const ui::MessageBoxCall&) { seen(); });
+  }
+  ~BoxesIntercepted() { ui::SetMessageBoxInterceptor(nullptr); }
+  BoxesIntercepted(const BoxesIntercepted&) = delete;
+  BoxesIntercepted& operator=(const BoxesIntercepted&) = delete;
+};
+
+}  // namespace
+
+Ours::Ours(browser::BrowserFactory& factory) : window(MakeSettings(), factory) {
+  window.show();
+  WaitOrStop(
+      kSetUp, "main window: no blank page", [&] { return top_completes > 0; }, 20s);
+  // The address probe, with unreachable services, ends on its own; then the window idles.
+  WaitOrStop(
+      kSetUp, "main window: address probe not ended",
+      [&] { return TF_WebTestAccess::IpStage(window) == 0; }, 20s);
+}
+
+Settings Ours::MakeSettings() {
+  Settings settings;
+  settings.primary_service = "http://127.0.0.1:9";
+  settings.fallback_service = "http://127.0.0.1:9";
+  return settings;
+}
+
+double Ours::Load(const std::string& figure, const std::string& url) {
+  const int before = top_completes;
+  window.CbbUrl.get_entry()->set_text(url);
+  // The address is typed before Go is clicked: the window draws it first, as it does for a
+  // tester, whose click comes more than a frame after the typing.
+  Settle(50ms);
+  const auto start = Clock::now();
+  window.BtnGo.clicked();
+  WaitOrStop(
+      figure, "main window: no DocumentComplete of " + url, [&] { return top_completes > before; },
+      30s);
+  return Ms(Clock::now() - start);
+}
+
+Layer::Layer(browser::BrowserFactory& factory) : browser(factory.Create(nullptr)) {
+  window.set_default_size(800, 600);
+  window.add(browser->Widget());
+  window.show_all();
+  browser->DocumentComplete.connect([this](const browser::DispatchPtr& pDisp) {
+    if (pDisp == browser->Application()) ++top_completes;
+  });
+  browser->Navigate("about:blank");
+  WaitOrStop(
+      kSetUp, "browser layer: no blank page", [&] { return top_completes > 0; }, 20s);
+}
+
+double Layer::Load(const std::string& figure, const std::string& url) {
+  const int before = top_completes;
+  const auto start = Clock::now();
+  browser->Navigate(url);
+  WaitOrStop(
+      figure, "browser layer: no DocumentComplete of " + url,
+      [&] { return top_completes > before; }, 30s);
+  return Ms(Clock::now() - start);
+}
+
+Bare::Bare() : view(bench::MakeBareView(800, 600)) {
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED) ++static_cast<Bare*>(self)->finished;
+                   }),
+                   this);
+  webkit_web_view_load_uri(view, "about:blank");
+  WaitOrStop(
+      kSetUp, "bare view: no blank page", [&] { return finished > 0; }, 20s);
+}
+
+double Bare::Load(const std::string& figure, const std::string& url) {
+  const int before = finished;
+  const auto start = Clock::now();
+  webkit_web_view_load_uri(view, url.c_str());
+  WaitOrStop(
+      figure, "bare view: no load finished of " + url, [&] { return finished > before; }, 30s);
+  return Ms(Clock::now() - start);
+}
+
+double Bare::Evaluate(const std::string& figure, const char* code) {
+  bool done = false;
+  const auto start = Clock::now();
+  webkit_web_view_evaluate_javascript(
+      view, code, -1, nullptr, nullptr, nullptr,
+      +[](GObject* object, GAsyncResult* result, gpointer flag) {
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object),
+                                                                         result, nullptr)) {
+          g_object_unref(value);
+        }
+        *static_cast<bool*>(flag) = true;
+      },
+      &done);
+  // A stopped run runs the main loop no more, so no late answer can reach `done`.
+  WaitOrStop(
+      figure, "bare view: no answer to the script", [&] { return done; }, 10s);
+  return Ms(Clock::now() - start);
+}
+
+InProcess::InProcess(bool with_layer, bool unreported_too) {
+  if (with_layer) layer.emplace(factory);
+  if (unreported_too) {
+    unreported_factory.emplace("about:blank", ui::BrowserPrompts(),
+                               browser::WebKitBrowserFactory::LoadReports::Off);
+    unreported.emplace(*unreported_factory);
+  }
+  Settle(3s);
+}
+
+std::vector<Figure> PageLoads(InProcess& in, bool ours, bool layer) {
+  std::vector<Figure> figures;
+  const std::pair<std::string, std::string> pages[] = {{"load: frameset of 2", in.frameset},
+                                                       {"load: 200 KB, 20 iframes", in.big}};
+  for (const auto& page : pages) {
+    const std::string& name = page.first;
+    const std::string& url = page.second;
+    Figure load{name, "ms", {}, {}};
+    Figure layer_load{name + " (layer)", "ms", {}, {}};
+    // Each load starts from a blank page with the machine idle: a view that has just loaded
+    // a big page still lays it out and paints it, which would slow down the next one.
+    const auto from_blank = [&name](auto& view, const std::string& address) {
+      view.Load(name, "about:blank");
+      Settle(300ms);
+      return view.Load(name, address);
+    };
+    if (ours) in.ours.Load(name, url);
+    in.bare.Load(name, url);
+    if (layer) in.layer->Load(name, url);
+    for (int run = 0; run < kRuns; ++run) {
+      if (ours) load.ours.push_back(from_blank(in.ours, url));
+      load.bare.push_back(from_blank(in.bare, url));
+      if (layer) layer_load.ours.push_back(from_blank(*in.layer, url));
+    }
+    layer_load.bare = load.bare;
+    if (ours) figures.push_back(load);
+    if (layer) figures.push_back(layer_load);
+  }
+  return figures;
+}
+
+std::vector<Figure> ReportCost(InProcess& in) {
+  std::vector<Figure> figures;
+  const std::pair<std::string, std::string> pages[] = {{"report: frameset of 2", in.frameset},
+                                                       {"report: 200 KB, 20 iframes", in.big}};
+  for (const auto& [name, url] : pages) {
+    Figure cost{name, "ms", {}, {}};
+    const auto from_blank = [&name](Ours& window, const std::string& address) {
+      window.Load(name, "about:blank");
+      Settle(300ms);
+      return window.Load(name, address);
+    };
+    in.ours.Load(name, url);
+    in.unreported->Load(name, url);
+    for (int run = 0; run < kRuns; ++run) {
+      // Which goes first changes every round, so that neither always follows the other.
+      const bool reported_first = run % 2 == 0;
+      for (const bool reported : {reported_first, !reported_first}) {
+        (reported ? cost.ours : cost.bare)
+            .push_back(from_blank(reported ? in.ours : *in.unreported, url));
+      }
+    }
+    figures.push_back(cost);
+  }
+  return figures;
+}
+
+Figure Console(InProcess& in) {
+  Figure console{"console: Execute to outcome", "ms", {}, {}};
+  const char* script = "this is not javascript";
+  bool reported = false;
+  const BoxesIntercepted boxes([&] { reported = true; });
+  in.ours.window.N4.set_active(true);
+  in.ours.window.CbbJs.get_entry()->set_text(script);
+  for (int run = -1; run < kRuns; ++run) {
+    reported = false;
+    const auto start = Clock::now();
+    in.ours.window.BtnExec.clicked();
+    WaitOrStop(
+        console.name, "main window: no failure box", [&] { return reported; }, 10s);
+    const double ms = Ms(Clock::now() - start);
+    const double engine = in.bare.Evaluate(console.name, script);
+    if (run < 0) continue;
+    console.ours.push_back(ms);
+    console.bare.push_back(engine);
+  }
+  return console;
+}
+
+Figure History(InProcess& in) {
+  Figure history{"history: Go, 10,000 entries", "us", {}, {}};
+  TF_Web& window = in.ours.window;
+  for (int i = 0; i < 10000; ++i) {
+    window.CbbUrl.append("http://host" + std::to_string(i) + ".example/path/");
+  }
+  in.ours.Load(history.name, "about:blank");
+  in.bare.Load(history.name, "about:blank");
+  Settle(1s);
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string address = "http://host" + std::to_string(9000 + run) + ".example/path/";
+    window.CbbUrl.get_entry()->set_text("HTTP://HOST" + std::to_string(9000 + run) +
+                                        ".EXAMPLE/path/");
+    auto start = Clock::now();
+    window.BtnGo.clicked();
+    history.ours.push_back(Ms(Clock::now() - start) * 1000.0);
+    window.IE->Stop();
+    start = Clock::now();
+    webkit_web_view_load_uri(in.bare.view, address.c_str());
+    history.bare.push_back(Ms(Clock::now() - start) * 1000.0);
+    webkit_web_view_stop_loading(in.bare.view);
+    Settle(50ms);
+  }
+  return history;
+}
+
+}  // namespace bench

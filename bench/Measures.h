@@ -1,0 +1,47 @@
+// The figures and their making: clock, runs, median, spread, deadlines, memory, printed table.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs of each figure after the warm-up; KESHIE_BENCH_RUNS asks for more.
+extern const int kRuns;
+
+double Ms(Clock::duration d);
+
+struct Figure {
+  std::string name;
+  std::string unit;
+  std::vector<double> ours;
+  std::vector<double> bare;  // empty for an absolute figure
+};
+
+double Median(std::vector<double> values);
+
+std::string Spread(const std::vector<double>& values);
+
+// Stops the run: "<figure>: <what> within <deadline>".
+[[noreturn]] void Stop(const std::string& figure, const std::string& what,
+                       std::chrono::seconds deadline);
+
+// Runs the main loop until `done` holds, or stops the run at the deadline.
+void WaitOrStop(const std::string& figure, const std::string& what,
+                const std::function<bool()>& done, std::chrono::seconds deadline);
+
+// Lets the machine idle (layout, painting and the engine's own work of the last load end).
+void Settle(std::chrono::milliseconds how_long);
+
+// Proportional set size of the process and all its descendants, in MiB.
+double TreePssMiB(pid_t root);
+
+void Print(const std::vector<Figure>& figures);
+
+}  // namespace bench
