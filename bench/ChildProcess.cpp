@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace bench {
 
@@ -41,10 +44,31 @@ Child::Child(const std::vector<std::string>& argv,
   out_ = fds[0];
 }
 
+namespace {
+
+// Whether the process still runs: neither gone nor a zombie that nobody has reaped yet.
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close_paren = line.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < line.size() &&
+         line[close_paren + 2] != 'Z';
+}
+
+}  // namespace
+
 Child::~Child() {
   if (pid_ > 0) {
+    // The engine's processes outlive the program by a little, freeing their memory: the next
+    // program measured starts only when they are gone, so that it does not pay for them.
+    const std::vector<pid_t> tree = ProcessTree(pid_);
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    const auto end = Clock::now() + 10s;
+    while (Clock::now() < end && std::ranges::any_of(tree, Running)) {
+      std::this_thread::sleep_for(5ms);
+    }
   }
   if (out_ >= 0) close(out_);
 }

@@ -52,7 +52,7 @@ void Settle(std::chrono::milliseconds how_long) {
   test::WaitFor([] { return false; }, how_long);
 }
 
-double TreePssMiB(pid_t root) {
+std::vector<pid_t> ProcessTree(pid_t root) {
   std::map<pid_t, pid_t> parent;
   if (DIR* dir = opendir("/proc")) {
     while (dirent* entry = readdir(dir)) {
@@ -67,15 +67,22 @@ double TreePssMiB(pid_t root) {
       char state;
       pid_t ppid;
       rest >> state >> ppid;
-      parent[pid] = ppid;
+      if (state != 'Z') parent[pid] = ppid;
     }
     closedir(dir);
   }
-  double kib = 0;
+  std::vector<pid_t> tree;
   for (const auto& [pid, ppid] : parent) {
     pid_t up = pid;
     while (up > 1 && up != root) up = parent.count(up) ? parent[up] : 0;
-    if (up != root) continue;
+    if (up == root) tree.push_back(pid);
+  }
+  return tree;
+}
+
+double TreePssMiB(pid_t root) {
+  double kib = 0;
+  for (const pid_t pid : ProcessTree(root)) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string key;
     double value;

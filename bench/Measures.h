@@ -42,6 +42,9 @@ void Settle(std::chrono::milliseconds how_long);
 // Proportional set size of the process and all its descendants, in MiB.
 double TreePssMiB(pid_t root);
 
+// The process and all its descendants that are running (zombies left out).
+std::vector<pid_t> ProcessTree(pid_t root);
+
 void Print(const std::vector<Figure>& figures);
 
 }  // namespace bench

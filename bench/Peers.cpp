@@ -133,7 +133,9 @@ void StartUpAgainstPeers() {
   std::vector<PeerFigures> rows;
   for (const auto& program : programs) rows.push_back({program.name, {}, {}});
   for (int run = -1; run < kRuns; ++run) {
-    for (std::size_t i = 0; i < programs.size(); ++i) {
+    for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+      // Each round starts with the next program, so that none always follows the same one.
+      const std::size_t i = (turn + static_cast<std::size_t>(run + 1)) % programs.size();
       std::vector<std::string> argv = programs[i].argv;
       // KeshIE takes no address: its first page is the service's, which it asks on its own.
       if (i != 0) argv.push_back(address);
@@ -168,7 +170,8 @@ void LoadsAgainstPeers() {
   std::map<std::string, std::map<std::string, std::vector<double>>> times;  // loop, program
   for (auto& loop : loops) {
     for (int round = 0; round < rounds; ++round) {
-      for (const auto& program : programs) {
+      for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+        const Peer& program = programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
         loop.seen.clear();
         std::vector<std::string> argv = program.argv;
         const bool ours = program.name == "KeshIE";
