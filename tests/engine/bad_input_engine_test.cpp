@@ -232,7 +232,10 @@ const std::vector<BadInput>& Cases() {
              [](const browser::PageDialog&) -> std::optional<browser::PageDialogAnswer> {
                return std::nullopt;
              });
-         t.server.Page("/alert", Html("提示", "<script>setTimeout(() => alert('x'), 0);</script>"));
+         // After the load event: an alert that came before it would hold the load open.
+         t.server.Page("/alert", Html("提示",
+                                      "<script>addEventListener('load', () => "
+                                      "setTimeout(() => alert('x'), 0));</script>"));
          ASSERT_TRUE(t.GoAndWait("/alert"));
          ASSERT_TRUE(test::WaitFor([] { return !test::PageDialogs().empty(); }));
          EXPECT_EQ(test::PageDialogs()[0].message, "x");
