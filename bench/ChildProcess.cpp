@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -48,12 +47,8 @@ namespace {
 
 // Whether the process still runs: neither gone nor a zombie that nobody has reaped yet.
 bool Running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const auto close_paren = line.rfind(')');
-  return close_paren != std::string::npos && close_paren + 2 < line.size() &&
-         line[close_paren + 2] != 'Z';
+  const auto stat = ReadProcessStat(pid);
+  return stat && stat->state != 'Z';
 }
 
 }  // namespace

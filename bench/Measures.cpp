@@ -52,22 +52,27 @@ void Settle(std::chrono::milliseconds how_long) {
   test::WaitFor([] { return false; }, how_long);
 }
 
+std::optional<ProcessStat> ReadProcessStat(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The command's name, in parentheses, may hold blanks and parentheses of its own.
+  const auto close_paren = line.rfind(')');
+  if (close_paren == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close_paren + 1));
+  ProcessStat read{};
+  if (!(rest >> read.state >> read.parent)) return std::nullopt;
+  return read;
+}
+
 std::vector<pid_t> ProcessTree(pid_t root) {
   std::map<pid_t, pid_t> parent;
   if (DIR* dir = opendir("/proc")) {
     while (dirent* entry = readdir(dir)) {
       const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
       if (pid <= 0) continue;
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      const auto close_paren = line.rfind(')');
-      if (close_paren == std::string::npos) continue;
-      std::istringstream rest(line.substr(close_paren + 2));
-      char state;
-      pid_t ppid;
-      rest >> state >> ppid;
-      if (state != 'Z') parent[pid] = ppid;
+      const auto stat = ReadProcessStat(pid);
+      if (stat && stat->state != 'Z') parent[pid] = stat->parent;
     }
     closedir(dir);
   }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ void Settle(std::chrono::milliseconds how_long);
 
 // Proportional set size of the process and all its descendants, in MiB.
 double TreePssMiB(pid_t root);
+
+// The state letter and parent of a process, from /proc/<pid>/stat; none once it is gone.
+struct ProcessStat {
+  char state;
+  pid_t parent;
+};
+std::optional<ProcessStat> ReadProcessStat(pid_t pid);
 
 // The process and all its descendants that are running (zombies left out).
 std::vector<pid_t> ProcessTree(pid_t root);
