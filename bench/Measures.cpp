@@ -71,8 +71,9 @@ std::vector<pid_t> ProcessTree(pid_t root) {
     while (dirent* entry = readdir(dir)) {
       const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
       if (pid <= 0) continue;
-      const auto stat = ReadProcessStat(pid);
-      if (stat && stat->state != 'Z') parent[pid] = stat->parent;
+      // Zombies too: a live process whose parent has ended but is not reaped yet is still
+      // the tree's.
+      if (const auto stat = ReadProcessStat(pid)) parent[pid] = stat->parent;
     }
     closedir(dir);
   }

@@ -50,7 +50,7 @@ struct ProcessStat {
 };
 std::optional<ProcessStat> ReadProcessStat(pid_t pid);
 
-// The process and all its descendants that are running (zombies left out).
+// The process and all its descendants, zombies not yet reaped among them.
 std::vector<pid_t> ProcessTree(pid_t root);
 
 void Print(const std::vector<Figure>& figures);
