@@ -1,0 +1,86 @@
+#include "browser/webkit/WebKitBrowserInternal.h"
+
+#include "browser/Guard.h"
+
+namespace browser::webkit {
+
+namespace {
+
+struct PictureCall {
+  std::shared_ptr<ViewLink> link;
+  std::string path;
+  Browser::PictureDone done;
+};
+
+constexpr const char* kPictureItem = "保存整页截图...";
+
+}  // namespace
+
+void WebKitBrowser::ShowInspector(bool shown) {
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_.get());
+  if (!shown) {
+    if (InspectorShown()) webkit_web_inspector_close(inspector);
+    return;
+  }
+  if (!attended_) return;
+  const bool first = !inspector_opened_;
+  inspector_opened_ = true;
+  webkit_web_inspector_show(inspector);
+  // Docked at first; later as the user left it, docked or in a window of its own.
+  if (first && !webkit_web_inspector_is_attached(inspector)) webkit_web_inspector_attach(inspector);
+}
+
+void WebKitBrowser::SavePagePicture(const std::string& path, PictureDone done) {
+  auto call = std::make_unique<PictureCall>(PictureCall{link_, path, std::move(done)});
+  webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_.get(),
+                               &WebKitBrowser::PictureTaken, call.release());
+}
+
+void WebKitBrowser::PictureTaken(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PictureCall> call(static_cast<PictureCall*>(data));
+  GError* error = nullptr;
+  cairo_surface_t* surface =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  std::optional<std::string> failure;
+  if (!surface) {
+    failure = error ? error->message : "";
+    if (error) g_error_free(error);
+  } else {
+    const cairo_status_t status = cairo_surface_write_to_png(surface, call->path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(status);
+    cairo_surface_destroy(surface);
+  }
+  if (!call->link->browser) return;
+  Guarded([&] { call->done(failure); });
+}
+
+gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                        WebKitHitTestResult*, gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  if (!browser->attended_) return FALSE;
+  Guarded([&] {
+    GSimpleAction* action = g_simple_action_new("save-page-picture", nullptr);
+    // The item may be chosen after the browser has gone: it finds the browser through the link.
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer link) {
+          WebKitBrowser* asked = static_cast<std::shared_ptr<ViewLink>*>(link)->get()->browser;
+          if (!asked) return;
+          asked->queue_.Post([asked] { asked->RaisePagePictureAsked(); });
+        }),
+        new std::shared_ptr<ViewLink>(browser->link_),
+        [](gpointer link, GClosure*) { delete static_cast<std::shared_ptr<ViewLink>*>(link); },
+        GConnectFlags{});
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), kPictureItem, nullptr));
+    g_object_unref(action);
+  });
+  return FALSE;
+}
+
+bool WebKitBrowser::InspectorShown() const {
+  return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(view_.get())) != nullptr;
+}
+
+}  // namespace browser::webkit

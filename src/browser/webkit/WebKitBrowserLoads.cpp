@@ -1,0 +1,166 @@
+#include "browser/webkit/WebKitBrowserInternal.h"
+
+#include <utility>
+#include "browser/Guard.h"
+#include "browser/webkit/PageReports.h"
+
+namespace browser::webkit {
+
+gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  // New-window requests go on to `create`.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    browser->DecideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    return TRUE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // The error page's buttons: never a page to load, and no navigation of the control's.
+  if (uri && IsErrorPageAddress(uri)) {
+    webkit_policy_decision_ignore(decision);
+    Guarded([&] {
+      if (auto pressed = ErrorPageActionOf(uri)) {
+        browser->queue_.Post(
+            [browser, pressed = std::move(*pressed)] { browser->ErrorPageActed(pressed); });
+      }
+    });
+    return TRUE;
+  }
+  // Held, so that the decision can wait for a step that is queued.
+  auto held = GObjectRef<WebKitPolicyDecision>::Share(decision);
+  Guarded([&] {
+    browser->queue_.Post([browser, held, url = std::string(uri ? uri : "")] {
+      const auto link = browser->link_;
+      const bool cancel = browser->RaiseBeforeNavigate2(url);
+      if (link->browser) browser->loads_.Decided(url, cancel);
+      if (cancel) {
+        webkit_policy_decision_ignore(held.get());
+      } else {
+        webkit_policy_decision_use(held.get());
+      }
+    });
+  });
+  return TRUE;
+}
+
+void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  Guarded([&] {
+    switch (event) {
+      case WEBKIT_LOAD_STARTED: {
+        const char* uri = webkit_web_view_get_uri(view);
+        browser->started_uri_ = uri ? uri : "";
+        browser->redirects_ = 0;
+        // The error page shown for a failed load stands for that load, whose report it keeps.
+        if (!browser->error_page_loading_) browser->ResetReport(browser->started_uri_);
+        browser->queue_.Post([browser] { browser->Raise(browser->loads_.Started()); });
+        break;
+      }
+      case WEBKIT_LOAD_COMMITTED: {
+        // A new document: its dialogs are counted, and may be stopped, anew.
+        browser->dialogs_of_document_ = 0;
+        browser->dialogs_blocked_ = false;
+        // The logins still open are for frames of the document that has gone, whose loads have
+        // gone with it; the engine gives up only a top-level load's request by itself.
+        browser->DismissLogins();
+        const char* given = webkit_web_view_get_uri(view);
+        const std::string uri = given ? given : "";
+        const bool error_page = browser->error_page_loading_ && browser->error_page_ &&
+                                browser->error_page_->url == uri;
+        browser->error_page_loading_ = false;
+        if (!error_page) browser->error_page_.reset();
+        if (auto failure = error_page ? std::nullopt : browser->FailureOfCommitted(uri)) {
+          // Shown as a failed load: the page the engine took is replaced once its load ends.
+          browser->queue_.Post([browser, url = failure->url] { browser->loads_.Failed(url); });
+          browser->failure_at_finish_ = std::move(failure);
+          break;
+        }
+        browser->queue_.Post([browser, uri] { browser->loads_.Committed(uri); });
+        break;
+      }
+      case WEBKIT_LOAD_FINISHED:
+        browser->queue_.Post([browser] { browser->Raise(browser->loads_.Finished()); });
+        if (auto failure = std::exchange(browser->failure_at_finish_, std::nullopt)) {
+          browser->ShowErrorPage(std::move(*failure), {});
+        }
+        break;
+      case WEBKIT_LOAD_REDIRECTED: {
+        ++browser->redirects_;
+        const char* uri = webkit_web_view_get_uri(view);
+        browser->report_.url = uri ? uri : "";
+        browser->report_.timing.redirects = browser->redirects_;
+        browser->ReportChangedSoon();
+        break;
+      }
+    }
+  });
+}
+
+void WebKitBrowser::ViewMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
+                                           gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  const char* link = webkit_hit_test_result_context_is_link(hit)
+                         ? webkit_hit_test_result_get_link_uri(hit)
+                         : nullptr;
+  Guarded([&] {
+    browser->queue_.Post([browser, text = std::string(link ? link : "")] {
+      if (text == browser->status_text_) return;
+      browser->status_text_ = text;
+      browser->RaiseStatusTextChange(text);
+    });
+  });
+}
+
+void WebKitBrowser::HistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                                   gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  const bool back = webkit_web_view_can_go_back(browser->view_.get());
+  const bool forward = webkit_web_view_can_go_forward(browser->view_.get());
+  Guarded([&] {
+    browser->queue_.Post([browser, back, forward] {
+      const auto link = browser->link_;
+      browser->RaiseCommandStateChange(CSC_NAVIGATEBACK, back);
+      if (link->browser) browser->RaiseCommandStateChange(CSC_NAVIGATEFORWARD, forward);
+    });
+  });
+}
+
+gboolean WebKitBrowser::ExtensionMessage(WebKitWebView*, WebKitUserMessage* message,
+                                         gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  bool ours = false;
+  Guarded([&] {
+    auto report = reports::Decode(webkit_user_message_get_name(message),
+                                  webkit_user_message_get_parameters(message));
+    if (!report) return;
+    ours = true;
+    browser->queue_.Post([browser, report = std::move(*report)] { browser->Reported(report); });
+  });
+  return ours;
+}
+
+void WebKitBrowser::Reported(const PageReport& report) {
+  if (const auto* document = std::get_if<DocumentReport>(&report)) {
+    Raise(loads_.Reported(*document));
+  } else if (const auto* frame = std::get_if<FrameLoadReport>(&report)) {
+    Raise(loads_.Reported(*frame));
+  } else if (std::holds_alternative<PageMadeReport>(report)) {
+    // The process the load was going to has gone, and the load with it.
+    if (const auto url = loads_.PageMade()) webkit_web_view_load_uri(view_.get(), url->c_str());
+  } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
+    ScriptErrorReported(*error);
+  } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
+    ConsoleLine line{console->message, console->source, console->line};
+    if (console->script_error) {
+      report_.AddScriptError(std::move(line));
+    } else {
+      report_.AddConsoleError(std::move(line));
+    }
+    ReportChangedSoon();
+  }
+}
+
+}  // namespace browser::webkit

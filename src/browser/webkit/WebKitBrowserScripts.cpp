@@ -1,0 +1,113 @@
+#include "browser/webkit/WebKitBrowserInternal.h"
+
+#include <regex>
+#include <utility>
+#include "browser/Guard.h"
+#include "browser/webkit/PageReports.h"
+
+namespace browser::webkit {
+
+namespace {
+
+// The engine words a failed run as "<source>:<line>[:<column>]: <message>".
+ScriptError SplitEngineMessage(const std::string& text) {
+  static const std::regex form(R"(^([\s\S]*?):(\d+)(?::\d+)?: ([\s\S]*)$)");
+  std::smatch parts;
+  if (std::regex_match(text, parts, form)) {
+    return {parts[3].str(), parts[1].str(), std::stoll(parts[2].str())};
+  }
+  return {text, "", 0};
+}
+
+struct ScriptCall {
+  std::shared_ptr<ViewLink> link;
+  ScriptDone done;
+};
+
+constexpr const char* kViewGone = "浏览器已关闭，脚本未能运行完毕。";
+
+}  // namespace
+
+void WebKitBrowser::SetSilent(bool silent) {
+  if (silent == silent_) return;
+  silent_ = silent;
+  // For the documents that start from now on, and the top-level document shown; frames
+  // already shown keep what they had. Errors that come while silent are not shown.
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_.get());
+  if (silent) {
+    webkit_user_content_manager_remove_script(manager, error_script_.get());
+  } else {
+    webkit_user_content_manager_add_script(manager, error_script_.get());
+    webkit_web_view_evaluate_javascript(view_.get(), layer_->error_script.c_str(), -1, kWorld,
+                                        nullptr, cancellable_.get(), nullptr, nullptr);
+  }
+}
+
+void WebKitBrowser::RunScript(const std::string& code, ScriptDone done) {
+  auto call = std::make_unique<ScriptCall>(ScriptCall{link_, std::move(done)});
+  ++scripts_running_;
+  webkit_web_view_evaluate_javascript(view_.get(), code.data(), static_cast<gssize>(code.size()),
+                                      nullptr, nullptr, cancellable_.get(),
+                                      &WebKitBrowser::ScriptFinished, call.release());
+}
+
+void WebKitBrowser::PageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  Guarded([&] {
+    auto report = reports::DecodeScriptError(webkit_javascript_result_get_js_value(result));
+    if (!report) return;
+    browser->queue_.Post(
+        [browser, report = PageReport(std::move(*report))] { browser->Reported(report); });
+  });
+}
+
+void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+  GError* error = nullptr;
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  }
+  std::optional<std::string> failure;
+  if (error) {
+    // A node, a function or a promise cannot be passed back, but the script has run.
+    if (!g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
+      failure =
+          g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? kViewGone : error->message;
+    }
+    g_error_free(error);
+  }
+  WebKitBrowser* browser = call->link->browser;
+  if (!browser) {
+    Guarded([&] { call->done(std::string(kViewGone)); });
+    return;
+  }
+  Guarded([&] {
+    browser->queue_.Post([browser, failure, done = std::move(call->done)] {
+      --browser->scripts_running_;
+      if (failure && !browser->silent_) {
+        auto error = SplitEngineMessage(*failure);
+        const auto document = browser->loads_.Document();
+        if (error.source.empty() && document) error.source = document->url;
+        browser->ShowScriptError(error);
+      }
+      done(failure);
+    });
+  });
+}
+
+void WebKitBrowser::ScriptErrorReported(const ScriptErrorReport& report) {
+  if (silent_) return;
+  // The top-level document's errors while a script of ours runs are that script's, and its
+  // completion reports them.
+  if (report.top && scripts_running_ > 0) return;
+  ShowScriptError({report.message, report.source, report.line});
+}
+
+void WebKitBrowser::ShowScriptError(const ScriptError& error) {
+  if (!layer_->prompts.script_error) return;
+  layer_->prompts.script_error(Owner(), error);
+}
+
+}  // namespace browser::webkit
