@@ -6,7 +6,7 @@
 
 namespace browser {
 
-struct DocState {
+struct DocumentSnapshot {
   std::string id;  // the extension's name for the document; empty until its first report
   std::string url;
   std::string title;

@@ -40,20 +40,20 @@ LoadEvents LoadSequencer::Started() {
     // The error page of the load that failed: it completes that load's download.
     error_page_expected_ = false;
     error_page_load_ = true;
-    if (download_open_) return events;
+    if (under_way_) return events;
   } else {
     error_page_load_ = false;
   }
-  CloseDownload(events);  // a load that another one replaced before it ended
-  download_open_ = true;
-  events.push_back(LoadEvent::DownloadBegin);
+  EndUnderWay(events);  // a load that another one replaced before it ended
+  under_way_ = true;
+  events.push_back(LoadEvent::UnderWayBegins);
   return events;
 }
 
 void LoadSequencer::Committed(const std::string& uri) {
   committed_ = true;
   Retire();
-  document_ = std::make_shared<DocState>();
+  document_ = std::make_shared<DocumentSnapshot>();
   if (error_page_load_) {
     document_->url = failed_uri_;
     document_->is_error_page = true;
@@ -74,27 +74,27 @@ void LoadSequencer::Stopped() {
 
 LoadEvents LoadSequencer::Finished() {
   LoadEvents events;
-  if (!error_page_expected_) CloseDownload(events);  // else its error page's load follows
+  if (!error_page_expected_) EndUnderWay(events);  // else its error page's load follows
   return events;
 }
 
-LoadEvents LoadSequencer::DownloadStarted() {
+LoadEvents LoadSequencer::FileDownloadStarted() {
   DropDecidedAsk();
-  if (download_open_) return {};
-  return {LoadEvent::DownloadBegin, LoadEvent::DownloadComplete};
+  if (under_way_) return {};
+  return {LoadEvent::UnderWayBegins, LoadEvent::UnderWayEnds};
 }
 
 LoadEvents LoadSequencer::Reported(const DocumentReport& report) {
   LoadEvents events;
   if (IsRetired(report.doc)) return events;
   if (!document_) {
-    document_ = std::make_shared<DocState>();
+    document_ = std::make_shared<DocumentSnapshot>();
   } else if (!document_->id.empty() && document_->id != report.doc) {
     // A new document without a load of its own (document.open).
     Retire();
-    document_ = std::make_shared<DocState>();
+    document_ = std::make_shared<DocumentSnapshot>();
   }
-  DocState& state = *document_;
+  DocumentSnapshot& state = *document_;
   state.id = report.doc;
   if (!state.is_error_page) state.url = report.url;
   state.title = report.title;
@@ -108,9 +108,9 @@ LoadEvents LoadSequencer::Reported(const DocumentReport& report) {
   }
 
   // Reports that come while a new load has not committed are of the document it replaces.
-  if (download_open_ && !committed_) return events;
+  if (under_way_ && !committed_) return events;
   // Parsed: the title and the frame elements are known.
-  CloseDownload(events);
+  EndUnderWay(events);
   if (report.stage == DocumentReport::Stage::Loaded && !state.completed) {
     state.completed = true;
     events.push_back(LoadEvent::TopComplete);
@@ -121,7 +121,7 @@ LoadEvents LoadSequencer::Reported(const DocumentReport& report) {
 LoadEvents LoadSequencer::Reported(const FrameLoadReport& report) {
   if (IsRetired(report.doc)) return {};
   if (document_) document_->frames = report.top_frames;
-  if (download_open_ && !committed_) return {};
+  if (under_way_ && !committed_) return {};
   return {LoadEvent::FrameComplete};
 }
 
@@ -135,14 +135,14 @@ LoadEvents LoadSequencer::ProcessGone() {
   asked_.reset();  // what comes now is the program's to decide
   error_page_expected_ = false;
   LoadEvents events;
-  CloseDownload(events);
+  EndUnderWay(events);
   return events;
 }
 
-void LoadSequencer::CloseDownload(LoadEvents& events) {
-  if (!download_open_) return;
-  download_open_ = false;
-  events.push_back(LoadEvent::DownloadComplete);
+void LoadSequencer::EndUnderWay(LoadEvents& events) {
+  if (!under_way_) return;
+  under_way_ = false;
+  events.push_back(LoadEvent::UnderWayEnds);
 }
 
 void LoadSequencer::Retire() {

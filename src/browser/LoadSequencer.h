@@ -16,7 +16,10 @@
 
 namespace browser {
 
-enum class LoadEvent { DownloadBegin, DownloadComplete, FrameComplete, TopComplete };
+// A load under way begins and ends (the control raises DownloadBegin and DownloadComplete for
+// them, its names for a page's load, not a file's); a frame's document and last the top-level
+// document complete.
+enum class LoadEvent { UnderWayBegins, UnderWayEnds, FrameComplete, TopComplete };
 using LoadEvents = std::vector<LoadEvent>;
 
 class LoadSequencer {
@@ -39,9 +42,9 @@ class LoadSequencer {
   // The load ended without a page: stopped, or replaced by another load.
   void Stopped();
   LoadEvents Finished();
-  // A download began. One that a response of the current load became ends with that load; one
-  // that began without a load (a link that asks to be saved) is its own begin and end.
-  LoadEvents DownloadStarted();
+  // A file download began. One that a response of the current load became ends with that load;
+  // one that began without a load (a link that asks to be saved) is its own begin and end.
+  LoadEvents FileDownloadStarted();
 
   // The page's reports.
   LoadEvents Reported(const DocumentReport& report);
@@ -54,20 +57,20 @@ class LoadSequencer {
   LoadEvents ProcessGone();
 
   // The document shown, or none before the first one.
-  std::shared_ptr<const DocState> Document() const { return document_; }
+  std::shared_ptr<const DocumentSnapshot> Document() const { return document_; }
 
  private:
-  void CloseDownload(LoadEvents& events);
+  void EndUnderWay(LoadEvents& events);
   void Retire();
   bool IsRetired(const std::string& doc) const;
   void DropDecidedAsk();
 
-  bool download_open_ = false;        // DownloadBegin given, its DownloadComplete not yet
+  bool under_way_ = false;            // a load's begin given, its end not yet
   bool committed_ = false;            // the current load has committed its document
   bool error_page_expected_ = false;  // a load failed and its error page follows
   bool error_page_load_ = false;      // the current load is that error page
   std::string failed_uri_;
-  std::shared_ptr<DocState> document_;
+  std::shared_ptr<DocumentSnapshot> document_;
   std::deque<std::string> retired_documents_;  // the last few; their reports come late
 
   // An address asked for, until its load has begun.

@@ -1,6 +1,6 @@
 // What a view's page tells the browser layer about itself, one type per kind of report. The
 // layer's web-process extension and its error script send them; src/browser/webkit/
-// PageReports.h holds their form on the wire.
+// PageReportCodec.h holds their form on the wire.
 #pragma once
 
 #include <cstdint>

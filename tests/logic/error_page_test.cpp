@@ -100,7 +100,7 @@ TEST(LoadErrors, EngineErrorsGiveTheirReasons) {
   };
   for (const Case& c : cases) {
     GError* error = g_error_new_literal(c.domain, c.code, "x");
-    EXPECT_EQ(browser::webkit::ReasonOf(error, c.redirects), c.reason)
+    EXPECT_EQ(browser::webkit::FailureReasonOf(error, c.redirects), c.reason)
         << g_quark_to_string(c.domain) << " " << c.code << " after " << c.redirects;
     g_error_free(error);
   }
@@ -111,7 +111,7 @@ TEST(LoadErrors, CertificateFactsAreReadFromTheCertificate) {
   GTlsCertificate* certificate = g_tls_certificate_new_from_file(
       KESHIE_SOURCE_DIR "/tests/fixtures/tls/test-server.crt", &error);
   ASSERT_TRUE(certificate) << error->message;
-  const auto facts = browser::webkit::FactsOf(
+  const auto facts = browser::webkit::CertificateFactsOf(
       certificate,
       static_cast<GTlsCertificateFlags>(G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_EXPIRED));
   g_object_unref(certificate);
@@ -124,7 +124,7 @@ TEST(LoadErrors, CertificateFactsAreReadFromTheCertificate) {
             "3E:06:22:68:4C:67:D6:9E:8C:4D:81:3C:7F:74:81:CD:5D:5E:BD:DA:77:6C:BB:A2:BA:A5:16:"
             "0D:24:61:08:33");
   // Flags the engine gives without a named problem still say that the certificate failed.
-  EXPECT_EQ(browser::webkit::FactsOf(nullptr, G_TLS_CERTIFICATE_NO_FLAGS).problems,
+  EXPECT_EQ(browser::webkit::CertificateFactsOf(nullptr, G_TLS_CERTIFICATE_NO_FLAGS).problems,
             std::vector<CertificateProblem>{CertificateProblem::Other});
 }
 

@@ -18,9 +18,9 @@ using Lines = std::vector<std::string>;
 
 std::string Name(LoadEvent event) {
   switch (event) {
-    case LoadEvent::DownloadBegin:
+    case LoadEvent::UnderWayBegins:
       return "DownloadBegin";
-    case LoadEvent::DownloadComplete:
+    case LoadEvent::UnderWayEnds:
       return "DownloadComplete";
     case LoadEvent::FrameComplete:
       return "DocumentComplete frame";
@@ -95,7 +95,7 @@ Fact PageMade() {
   };
 }
 Fact DownloadStarted() {
-  return Giving([](LoadSequencer& l) { return l.DownloadStarted(); });
+  return Giving([](LoadSequencer& l) { return l.FileDownloadStarted(); });
 }
 Fact ProcessGone() {
   return Giving([](LoadSequencer& l) { return l.ProcessGone(); });

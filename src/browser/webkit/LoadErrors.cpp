@@ -39,7 +39,7 @@ std::string Fingerprint(GTlsCertificate* certificate) {
 
 }  // namespace
 
-FailureReason ReasonOf(const GError* error, int redirects) {
+FailureReason FailureReasonOf(const GError* error, int redirects) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) {
     return FailureReason::ConnectionRefused;
   }
@@ -51,7 +51,7 @@ FailureReason ReasonOf(const GError* error, int redirects) {
   return FailureReason::Other;
 }
 
-CertificateFacts FactsOf(GTlsCertificate* certificate, GTlsCertificateFlags errors) {
+CertificateFacts CertificateFactsOf(GTlsCertificate* certificate, GTlsCertificateFlags errors) {
   static constexpr std::array<std::pair<GTlsCertificateFlags, CertificateProblem>, 7> kProblems = {{
       {G_TLS_CERTIFICATE_UNKNOWN_CA, CertificateProblem::UnknownIssuer},
       {G_TLS_CERTIFICATE_EXPIRED, CertificateProblem::Expired},

@@ -12,8 +12,8 @@ namespace browser::webkit {
 constexpr int kRedirectLimit = 20;
 
 // The reason for the error of a load that the engine redirected `redirects` times.
-FailureReason ReasonOf(const GError* error, int redirects);
+FailureReason FailureReasonOf(const GError* error, int redirects);
 
-CertificateFacts FactsOf(GTlsCertificate* certificate, GTlsCertificateFlags errors);
+CertificateFacts CertificateFactsOf(GTlsCertificate* certificate, GTlsCertificateFlags errors);
 
 }  // namespace browser::webkit

@@ -8,13 +8,13 @@ namespace browser::webkit {
 
 namespace {
 
-void DropViewLink(gpointer link) {
-  delete static_cast<std::shared_ptr<ViewLink>*>(link);
+void DropWeakBrowser(gpointer link) {
+  delete static_cast<std::shared_ptr<WeakBrowser>*>(link);
 }
 
 }  // namespace
 
-WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* related)
+WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related)
     : layer_(std::move(layer)),
       application_(std::make_shared<ApplicationDispatch>(link_)),
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())) {
@@ -31,8 +31,8 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* relate
           : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", layer_->context.get(), "settings",
                          layer_->settings.get(), "user-content-manager", manager.get(), nullptr);
   view_ = GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
-  g_object_set_data_full(G_OBJECT(object), kViewLinkKey, new std::shared_ptr<ViewLink>(link_),
-                         &DropViewLink);
+  g_object_set_data_full(G_OBJECT(object), kWeakBrowserKey, new std::shared_ptr<WeakBrowser>(link_),
+                         &DropWeakBrowser);
 
   // The error script runs while script errors are shown (SetSilent).
   error_script_ = UserScript(webkit_user_script_new_for_world(
@@ -177,10 +177,10 @@ void WebKitBrowser::Raise(const LoadEvents& events) {
   for (const LoadEvent event : events) {
     if (!link->browser) return;
     switch (event) {
-      case LoadEvent::DownloadBegin:
+      case LoadEvent::UnderWayBegins:
         RaiseDownloadBegin();
         break;
-      case LoadEvent::DownloadComplete:
+      case LoadEvent::UnderWayEnds:
         RaiseDownloadComplete();
         break;
       case LoadEvent::FrameComplete:

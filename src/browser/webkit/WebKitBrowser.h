@@ -35,7 +35,7 @@ struct UserScriptUnref {
 using UserScript = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
 // What every browser of one factory shares.
-struct Layer {
+struct BrowserCommons {
   std::string home_page;
   // Where the context keeps what pages store, for this run; it outlives the context.
   std::unique_ptr<RunFolder> run_folder;
@@ -51,7 +51,7 @@ struct Layer {
 class WebKitBrowser final : public Browser {
  public:
   // `related`: a view whose web process the new one shares, or none.
-  WebKitBrowser(std::shared_ptr<Layer> layer, WebKitWebView* related);
+  WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related);
   ~WebKitBrowser() override;
 
   Gtk::Widget& Widget() override;
@@ -159,8 +159,8 @@ class WebKitBrowser final : public Browser {
   void CheckResponsive();
   void PageUnresponsive();
 
-  std::shared_ptr<Layer> layer_;
-  std::shared_ptr<ViewLink> link_ = std::make_shared<ViewLink>();
+  std::shared_ptr<BrowserCommons> layer_;
+  std::shared_ptr<WeakBrowser> link_ = std::make_shared<WeakBrowser>();
   std::shared_ptr<ApplicationDispatch> application_;
   GObjectRef<WebKitWebView> view_;
   GObjectRef<GCancellable> cancellable_;  // cancels the script runs still out when we go

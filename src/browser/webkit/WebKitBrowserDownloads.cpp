@@ -9,8 +9,8 @@ namespace {
 
 WebKitBrowser* BrowserOf(WebKitWebView* view) {
   if (!view) return nullptr;
-  const auto* link =
-      static_cast<std::shared_ptr<ViewLink>*>(g_object_get_data(G_OBJECT(view), kViewLinkKey));
+  const auto* link = static_cast<std::shared_ptr<WeakBrowser>*>(
+      g_object_get_data(G_OBJECT(view), kWeakBrowserKey));
   return link ? (*link)->browser : nullptr;
 }
 
@@ -46,7 +46,7 @@ void WebKitBrowser::DecideResponse(WebKitResponsePolicyDecision* decision) {
 
 void WebKitBrowser::ContextDownloadStarted(WebKitWebContext*, WebKitDownload* download,
                                            gpointer data) {
-  const auto layer = static_cast<std::weak_ptr<Layer>*>(data)->lock();
+  const auto layer = static_cast<std::weak_ptr<BrowserCommons>*>(data)->lock();
   WebKitWebView* view = webkit_download_get_web_view(download);
   Guarded([&] {
     if (WebKitBrowser* browser = BrowserOf(view)) {
@@ -58,7 +58,7 @@ void WebKitBrowser::ContextDownloadStarted(WebKitWebContext*, WebKitDownload* do
       webkit_download_cancel(download);
       return;
     }
-    const std::weak_ptr<Layer> weak = layer;
+    const std::weak_ptr<BrowserCommons> weak = layer;
     EngineDownload::Follow(download, [weak](const std::shared_ptr<EngineDownload>& named) {
       const auto alive = weak.lock();
       if (!alive || !alive->prompts.download) return named->Cancel();
@@ -77,7 +77,7 @@ void WebKitBrowser::DownloadStarted(WebKitDownload* download) {
   if (response_downloads_ > 0) {
     --response_downloads_;
   } else {
-    queue_.Post([this] { Raise(loads_.DownloadStarted()); });
+    queue_.Post([this] { Raise(loads_.FileDownloadStarted()); });
   }
   const auto link = link_;
   EngineDownload::Follow(download, [link](const std::shared_ptr<EngineDownload>& named) {

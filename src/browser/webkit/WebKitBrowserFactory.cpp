@@ -2,7 +2,7 @@
 
 #include "BuildSettings.h"
 #include "Resources.h"
-#include "browser/webkit/PageReports.h"
+#include "browser/webkit/PageReportCodec.h"
 #include "browser/webkit/WebKitBrowser.h"
 
 #include <gio/gio.h>
@@ -64,15 +64,15 @@ WebKitSettings* NewSettings(bool inspector) {
 
 WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompts,
                                            LoadReports reports)
-    : layer_(std::make_shared<webkit::Layer>()) {
+    : layer_(std::make_shared<webkit::BrowserCommons>()) {
   layer_->home_page = std::move(home_page);
   layer_->load_reports = reports == LoadReports::Kept;
   layer_->prompts = std::move(prompts);
   layer_->error_script = ErrorScript();
   // A web context of the layer's own, whose web processes load the layer's extension.
   const auto extensions = ExtensionFolder();
-  if (!std::filesystem::exists(extensions / webkit::reports::kExtensionFile)) {
-    throw Error("浏览器扩展缺失：" + (extensions / webkit::reports::kExtensionFile).string());
+  if (!std::filesystem::exists(extensions / webkit::codec::kExtensionFile)) {
+    throw Error("浏览器扩展缺失：" + (extensions / webkit::codec::kExtensionFile).string());
   }
   // What pages store (cache, cookies, site storage, HSTS) is kept in a folder of this run's,
   // removed at its end, so that every run starts clean and nothing is written under the
@@ -95,8 +95,10 @@ WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompt
   // Every download of the layer's views, whether a response or a link began it.
   g_signal_connect_data(
       context, "download-started", G_CALLBACK(&webkit::WebKitBrowser::ContextDownloadStarted),
-      new std::weak_ptr<webkit::Layer>(layer_),
-      [](gpointer layer, GClosure*) { delete static_cast<std::weak_ptr<webkit::Layer>*>(layer); },
+      new std::weak_ptr<webkit::BrowserCommons>(layer_),
+      [](gpointer layer, GClosure*) {
+        delete static_cast<std::weak_ptr<webkit::BrowserCommons>*>(layer);
+      },
       GConnectFlags{});
   layer_->settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(true));
   layer_->unattended_settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(false));

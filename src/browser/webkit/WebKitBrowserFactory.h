@@ -10,7 +10,7 @@
 namespace browser {
 
 namespace webkit {
-struct Layer;
+struct BrowserCommons;
 }
 
 class WebKitBrowserFactory final : public BrowserFactory {
@@ -32,7 +32,7 @@ class WebKitBrowserFactory final : public BrowserFactory {
  private:
   // Web context, settings, error script and the layer's own windows, shared with every
   // control made here.
-  std::shared_ptr<webkit::Layer> layer_;
+  std::shared_ptr<webkit::BrowserCommons> layer_;
 };
 
 }  // namespace browser

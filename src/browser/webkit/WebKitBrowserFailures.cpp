@@ -60,10 +60,11 @@ gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* u
       }
     });
     if (!shows_page) return;
-    LoadFailure failure{url, ReasonOf(error, browser->redirects_), error->message, std::nullopt};
+    LoadFailure failure{url, FailureReasonOf(error, browser->redirects_), error->message,
+                        std::nullopt};
     GObjectRef<GTlsCertificate> certificate;
     if (failure.reason == FailureReason::Certificate && refused && refused->uri == url) {
-      failure.certificate = FactsOf(refused->certificate.get(), refused->errors);
+      failure.certificate = CertificateFactsOf(refused->certificate.get(), refused->errors);
       certificate = std::move(refused->certificate);
     }
     browser->ShowErrorPage(std::move(failure), std::move(certificate));
@@ -119,7 +120,7 @@ std::optional<LoadFailure> WebKitBrowser::FailureOfCommitted(const std::string& 
     return std::nullopt;
   }
   webkit_web_view_stop_loading(view_.get());
-  LoadFailure failure{uri, FailureReason::Certificate, "", FactsOf(certificate, errors)};
+  LoadFailure failure{uri, FailureReason::Certificate, "", CertificateFactsOf(certificate, errors)};
   return failure;
 }
 

@@ -7,7 +7,7 @@ namespace browser::webkit {
 namespace {
 
 struct PictureCall {
-  std::shared_ptr<ViewLink> link;
+  std::shared_ptr<WeakBrowser> link;
   std::string path;
   Browser::PictureDone done;
 };
@@ -64,12 +64,12 @@ gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu,
     // The item may be chosen after the browser has gone: it finds the browser through the link.
     g_signal_connect_data(
         action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer link) {
-          WebKitBrowser* asked = static_cast<std::shared_ptr<ViewLink>*>(link)->get()->browser;
+          WebKitBrowser* asked = static_cast<std::shared_ptr<WeakBrowser>*>(link)->get()->browser;
           if (!asked) return;
           asked->queue_.Post([asked] { asked->RaisePagePictureAsked(); });
         }),
-        new std::shared_ptr<ViewLink>(browser->link_),
-        [](gpointer link, GClosure*) { delete static_cast<std::shared_ptr<ViewLink>*>(link); },
+        new std::shared_ptr<WeakBrowser>(browser->link_),
+        [](gpointer link, GClosure*) { delete static_cast<std::shared_ptr<WeakBrowser>*>(link); },
         GConnectFlags{});
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     webkit_context_menu_append(

@@ -14,7 +14,7 @@ inline constexpr const char* kWorld = "keshie";
 
 // Where a view keeps the link to its browser, for the web context's signals, which name the
 // view only.
-inline constexpr const char* kViewLinkKey = "keshie-view-link";
+inline constexpr const char* kWeakBrowserKey = "keshie-view-link";
 
 // The window the view is in, or none.
 inline Gtk::Window* WindowOf(WebKitWebView* view) {

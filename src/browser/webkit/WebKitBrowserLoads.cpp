@@ -2,7 +2,7 @@
 
 #include <utility>
 #include "browser/Guard.h"
-#include "browser/webkit/PageReports.h"
+#include "browser/webkit/PageReportCodec.h"
 
 namespace browser::webkit {
 
@@ -133,8 +133,8 @@ gboolean WebKitBrowser::ExtensionMessage(WebKitWebView*, WebKitUserMessage* mess
   auto* browser = static_cast<WebKitBrowser*>(self);
   bool ours = false;
   Guarded([&] {
-    auto report = reports::Decode(webkit_user_message_get_name(message),
-                                  webkit_user_message_get_parameters(message));
+    auto report = codec::Decode(webkit_user_message_get_name(message),
+                                webkit_user_message_get_parameters(message));
     if (!report) return;
     ours = true;
     browser->queue_.Post([browser, report = std::move(*report)] { browser->Reported(report); });

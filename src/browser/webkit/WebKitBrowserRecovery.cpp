@@ -23,14 +23,15 @@ void WebKitBrowser::CheckResponsive() {
         return false;
       },
       kAnswerTimeoutMs);
-  auto link = std::make_unique<std::shared_ptr<ViewLink>>(link_);
+  auto link = std::make_unique<std::shared_ptr<WeakBrowser>>(link_);
   // In the layer's own world: the page can neither see nor hold up the question.
   webkit_web_view_evaluate_javascript(view_.get(), "0", -1, kWorld, nullptr, cancellable_.get(),
                                       &WebKitBrowser::PingAnswered, link.release());
 }
 
 void WebKitBrowser::PingAnswered(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::shared_ptr<ViewLink>> link(static_cast<std::shared_ptr<ViewLink>*>(data));
+  std::unique_ptr<std::shared_ptr<WeakBrowser>> link(
+      static_cast<std::shared_ptr<WeakBrowser>*>(data));
   GError* error = nullptr;
   if (JSCValue* value =
           webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {

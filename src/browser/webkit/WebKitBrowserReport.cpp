@@ -89,7 +89,7 @@ LoadTiming TimingOf(JSCValue* timing, std::int64_t redirects_seen) {
 
 // A resource of the current top-level load, from its start to its end.
 struct WebKitBrowser::ResourceWatch {
-  std::shared_ptr<ViewLink> link;
+  std::shared_ptr<WeakBrowser> link;
   std::uint64_t load = 0;
   bool main = false;
   bool cancelled = false;
@@ -97,7 +97,7 @@ struct WebKitBrowser::ResourceWatch {
 };
 
 struct TimingCall {
-  std::shared_ptr<ViewLink> link;
+  std::shared_ptr<WeakBrowser> link;
   std::uint64_t load = 0;
 };
 

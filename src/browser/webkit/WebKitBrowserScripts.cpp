@@ -3,7 +3,7 @@
 #include <regex>
 #include <utility>
 #include "browser/Guard.h"
-#include "browser/webkit/PageReports.h"
+#include "browser/webkit/PageReportCodec.h"
 
 namespace browser::webkit {
 
@@ -20,7 +20,7 @@ ScriptError SplitEngineMessage(const std::string& text) {
 }
 
 struct ScriptCall {
-  std::shared_ptr<ViewLink> link;
+  std::shared_ptr<WeakBrowser> link;
   ScriptDone done;
 };
 
@@ -55,7 +55,7 @@ void WebKitBrowser::PageMessage(WebKitUserContentManager*, WebKitJavascriptResul
                                 gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
   Guarded([&] {
-    auto report = reports::DecodeScriptError(webkit_javascript_result_get_js_value(result));
+    auto report = codec::DecodeScriptError(webkit_javascript_result_get_js_value(result));
     if (!report) return;
     browser->queue_.Post(
         [browser, report = PageReport(std::move(*report))] { browser->Reported(report); });

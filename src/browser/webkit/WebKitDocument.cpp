@@ -7,16 +7,16 @@ namespace {
 
 class BodyElement final : public Element {
  public:
-  explicit BodyElement(std::shared_ptr<const DocState> state) : state_(std::move(state)) {}
+  explicit BodyElement(std::shared_ptr<const DocumentSnapshot> state) : state_(std::move(state)) {}
   std::string InnerHtml() const override { return state_->body; }
 
  private:
-  std::shared_ptr<const DocState> state_;
+  std::shared_ptr<const DocumentSnapshot> state_;
 };
 
 class TopWindow final : public HtmlWindow {
  public:
-  explicit TopWindow(std::shared_ptr<ViewLink> link) : link_(std::move(link)) {}
+  explicit TopWindow(std::shared_ptr<WeakBrowser> link) : link_(std::move(link)) {}
   void ExecScript(const std::string& code, const std::string& language, ScriptDone done) override {
     if (!language.empty() && !SameMemberName(language, "javascript") &&
         !SameMemberName(language, "jscript")) {
@@ -27,26 +27,27 @@ class TopWindow final : public HtmlWindow {
   }
 
  private:
-  std::shared_ptr<ViewLink> link_;
+  std::shared_ptr<WeakBrowser> link_;
 };
 
 class FramesCollection final : public Dispatch {
  public:
-  explicit FramesCollection(std::shared_ptr<const DocState> state) : state_(std::move(state)) {}
+  explicit FramesCollection(std::shared_ptr<const DocumentSnapshot> state)
+      : state_(std::move(state)) {}
   Value Invoke(std::string_view member) override {
     if (SameMemberName(member, "Length")) return state_->frames;
     throw UnknownMember(member);
   }
 
  private:
-  std::shared_ptr<const DocState> state_;
+  std::shared_ptr<const DocumentSnapshot> state_;
 };
 
 class SnapshotDocument final : public Document,
                                public HtmlDocument,
                                public std::enable_shared_from_this<SnapshotDocument> {
  public:
-  SnapshotDocument(std::shared_ptr<const DocState> state, std::shared_ptr<ViewLink> link)
+  SnapshotDocument(std::shared_ptr<const DocumentSnapshot> state, std::shared_ptr<WeakBrowser> link)
       : state_(std::move(state)), link_(std::move(link)) {}
 
   Value Invoke(std::string_view member) override {
@@ -71,8 +72,8 @@ class SnapshotDocument final : public Document,
   }
 
  private:
-  std::shared_ptr<const DocState> state_;
-  std::shared_ptr<ViewLink> link_;
+  std::shared_ptr<const DocumentSnapshot> state_;
+  std::shared_ptr<WeakBrowser> link_;
 };
 
 }  // namespace
@@ -90,7 +91,8 @@ Value FrameDispatch::Invoke(std::string_view member) {
   throw UnknownMember(member);
 }
 
-DocumentPtr MakeDocument(std::shared_ptr<const DocState> state, std::shared_ptr<ViewLink> link) {
+DocumentPtr MakeDocument(std::shared_ptr<const DocumentSnapshot> state,
+                         std::shared_ptr<WeakBrowser> link) {
   return std::make_shared<SnapshotDocument>(std::move(state), std::move(link));
 }
 

@@ -1,14 +1,14 @@
 // The browser layer's part in the web process. For every view it tells the layer when its
 // page has been made in this process, when the top-level document has been parsed, when its window
 // has loaded and when one of its frame elements has loaded, with what the layer keeps of the
-// document (browser/webkit/PageReports.h); and, while the layer keeps load reports, the errors
+// document (browser/webkit/PageReportCodec.h); and, while the layer keeps load reports, the errors
 // of the engine's console for the page.
 //
 // It reads the document through the engine's own DOM objects and listens with native event
 // listeners: no script of ours runs in the page for it, so the page gets no script world of
 // ours and cannot see the reports, and a page cannot send the engine's messages itself.
 #include "browser/webkit/GObjectRef.h"
-#include "browser/webkit/PageReports.h"
+#include "browser/webkit/PageReportCodec.h"
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace reports = browser::webkit::reports;
+namespace codec = browser::webkit::codec;
 using browser::webkit::GObjectRef;
 
 struct GFreeDeleter {
@@ -73,7 +73,7 @@ PageState& State(WebKitWebPage* page) {
   return *state;
 }
 
-void Send(WebKitWebPage* page, const reports::Wire& wire) {
+void Send(WebKitWebPage* page, const codec::Wire& wire) {
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire.name, wire.parameters),
                                        nullptr, nullptr, nullptr);
 }
@@ -108,13 +108,13 @@ void ReportDocument(WebKitWebPage* page, PageState& state, browser::DocumentRepo
   report.is_html = WEBKIT_DOM_IS_HTML_DOCUMENT(document);
   report.has_body = body != nullptr;
   report.frames = FrameCount(document);
-  Send(page, reports::Encode(report));
+  Send(page, codec::Encode(report));
 }
 
 void ReportFrameLoad(WebKitWebPage* page, const PageState& state) {
   WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
   if (!document) return;
-  Send(page, reports::Encode(browser::FrameLoadReport{state.id, FrameCount(document)}));
+  Send(page, codec::Encode(browser::FrameLoadReport{state.id, FrameCount(document)}));
 }
 
 // What a listener knows: the page, without keeping it, and the document it was set up for.
@@ -276,7 +276,7 @@ void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpoi
     report.message = Cut(webkit_console_message_get_text(message));
     report.source = Cut(webkit_console_message_get_source_id(message));
     report.line = webkit_console_message_get_line(message);
-    Send(page, reports::Encode(report));
+    Send(page, codec::Encode(report));
   });
 }
 
@@ -288,7 +288,7 @@ void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   if (reports_kept) {
     g_signal_connect(page, "console-message-sent", G_CALLBACK(&ConsoleMessageSent), nullptr);
   }
-  Send(page, reports::Encode(browser::PageMadeReport{}));
+  Send(page, codec::Encode(browser::PageMadeReport{}));
 }
 
 }  // namespace

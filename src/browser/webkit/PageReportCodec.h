@@ -12,7 +12,7 @@
 
 struct _JSCValue;
 
-namespace browser::webkit::reports {
+namespace browser::webkit::codec {
 
 // A user message's name and parameters (a floating reference, for the message to take).
 struct Wire {
@@ -36,4 +36,4 @@ std::optional<ScriptErrorReport> DecodeScriptError(_JSCValue* message);
 // The extension's file, in the folder the layer hands the engine.
 inline constexpr const char* kExtensionFile = "libkeshie-page-extension.so";
 
-}  // namespace browser::webkit::reports
+}  // namespace browser::webkit::codec

@@ -1,4 +1,4 @@
-#include "browser/webkit/PageReports.h"
+#include "browser/webkit/PageReportCodec.h"
 
 #include "browser/webkit/GObjectRef.h"
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace browser::webkit::reports {
+namespace browser::webkit::codec {
 namespace {
 
 // Document reports: the document's id, its URL, title, whether it is an HTML document,
@@ -139,4 +139,4 @@ std::optional<ScriptErrorReport> DecodeScriptError(_JSCValue* message) {
   return report;
 }
 
-}  // namespace browser::webkit::reports
+}  // namespace browser::webkit::codec

@@ -1,6 +1,6 @@
 // The page reports on the wire: what the extension encodes, the layer decodes as it was, and
 // a message of another form is no report.
-#include "browser/webkit/PageReports.h"
+#include "browser/webkit/PageReportCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace reports = browser::webkit::reports;
+namespace codec = browser::webkit::codec;
 
 struct VariantUnref {
   void operator()(GVariant* value) const { g_variant_unref(value); }
@@ -21,9 +21,9 @@ Variant Held(GVariant* floating) {
 
 template <typename Report>
 std::optional<browser::PageReport> RoundTrip(const Report& report) {
-  const reports::Wire wire = reports::Encode(report);
+  const codec::Wire wire = codec::Encode(report);
   const Variant parameters = Held(wire.parameters);
-  return reports::Decode(wire.name, parameters.get());
+  return codec::Decode(wire.name, parameters.get());
 }
 
 TEST(PageReports, DocumentReportsComeBackAsSent) {
@@ -77,17 +77,17 @@ TEST(PageReports, ConsoleErrorsComeBackAsSent) {
 }
 
 TEST(PageReports, OtherMessagesAreNoReports) {
-  const reports::Wire frame = reports::Encode(browser::FrameLoadReport{"1", 1});
+  const codec::Wire frame = codec::Encode(browser::FrameLoadReport{"1", 1});
   const Variant frame_parameters = Held(frame.parameters);
-  const reports::Wire page = reports::Encode(browser::PageMadeReport{});
+  const codec::Wire page = codec::Encode(browser::PageMadeReport{});
   const Variant page_parameters = Held(page.parameters);
   const Variant text = Held(g_variant_new_string("x"));
   // A known name with another kind's form, an unknown name, no parameters.
-  EXPECT_FALSE(reports::Decode(page.name, frame_parameters.get()));
-  EXPECT_FALSE(reports::Decode(frame.name, page_parameters.get()));
-  EXPECT_FALSE(reports::Decode(frame.name, text.get()));
-  EXPECT_FALSE(reports::Decode("keshie.other", frame_parameters.get()));
-  EXPECT_FALSE(reports::Decode(frame.name, nullptr));
+  EXPECT_FALSE(codec::Decode(page.name, frame_parameters.get()));
+  EXPECT_FALSE(codec::Decode(frame.name, page_parameters.get()));
+  EXPECT_FALSE(codec::Decode(frame.name, text.get()));
+  EXPECT_FALSE(codec::Decode("keshie.other", frame_parameters.get()));
+  EXPECT_FALSE(codec::Decode(frame.name, nullptr));
 }
 
 }  // namespace
