@@ -94,7 +94,7 @@ LoadEvents LoadSequencer::Reported(const DocumentReport& report) {
     Retire();
     document_ = std::make_shared<DocumentSnapshot>();
   }
-  DocumentSnapshot& state = *document_;
+  DocumentSnapshot& state = Writable();
   state.id = report.doc;
   if (!state.is_error_page) state.url = report.url;
   state.title = report.title;
@@ -120,9 +120,14 @@ LoadEvents LoadSequencer::Reported(const DocumentReport& report) {
 
 LoadEvents LoadSequencer::Reported(const FrameLoadReport& report) {
   if (IsRetired(report.doc)) return {};
-  if (document_) document_->frames = report.top_frames;
+  if (document_ && document_->frames != report.top_frames) Writable().frames = report.top_frames;
   if (under_way_ && !committed_) return {};
   return {LoadEvent::FrameComplete};
+}
+
+DocumentSnapshot& LoadSequencer::Writable() {
+  if (document_.use_count() > 1) document_ = std::make_shared<DocumentSnapshot>(*document_);
+  return *document_;
 }
 
 std::optional<std::string> LoadSequencer::PageMade() {

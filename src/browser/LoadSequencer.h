@@ -56,11 +56,14 @@ class LoadSequencer {
   // The page's process has gone, and with it whatever was loading.
   LoadEvents ProcessGone();
 
-  // The document shown, or none before the first one.
+  // The document shown, or none before the first one. A snapshot handed out does not change:
+  // what the page reports later goes into a new one.
   std::shared_ptr<const DocumentSnapshot> Document() const { return document_; }
 
  private:
   void EndUnderWay(LoadEvents& events);
+  // The document shown, to change: a copy of its own while a snapshot of it is held elsewhere.
+  DocumentSnapshot& Writable();
   void Retire();
   bool IsRetired(const std::string& doc) const;
   void DropDecidedAsk();

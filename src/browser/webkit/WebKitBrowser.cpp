@@ -1,8 +1,9 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
-#include <utility>
 #include "browser/Guard.h"
 #include "browser/UrlFixup.h"
+
+#include <utility>
 
 namespace browser::webkit {
 
@@ -161,7 +162,7 @@ void WebKitBrowser::TerminatePage() {
 }
 
 DocumentPtr WebKitBrowser::Document() {
-  auto state = loads_.Document();
+  auto state = document_shown_;
   if (!state) return nullptr;
   return MakeDocument(std::move(state), link_);
 }
@@ -172,25 +173,32 @@ void WebKitBrowser::Load(const std::string& url) {
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
-void WebKitBrowser::Raise(const LoadEvents& events) {
-  const auto link = link_;  // a handler may destroy this browser
-  for (const LoadEvent event : events) {
-    if (!link->browser) return;
-    switch (event) {
-      case LoadEvent::UnderWayBegins:
-        RaiseDownloadBegin();
-        break;
-      case LoadEvent::UnderWayEnds:
-        RaiseDownloadComplete();
-        break;
-      case LoadEvent::FrameComplete:
-        RaiseDocumentComplete(std::make_shared<FrameDispatch>());
-        break;
-      case LoadEvent::TopComplete:
-        RaiseDocumentComplete(application_);
-        break;
+void WebKitBrowser::Deliver(LoadEvents events) {
+  // The document as the events leave it: the window reads it as of the event it handles.
+  auto document = loads_.Document();
+  if (events.empty() && document == document_posted_) return;
+  document_posted_ = document;
+  queue_.Post([this, events = std::move(events), document = std::move(document)] {
+    document_shown_ = document;
+    const auto link = link_;  // a handler may destroy this browser
+    for (const LoadEvent event : events) {
+      if (!link->browser) return;
+      switch (event) {
+        case LoadEvent::UnderWayBegins:
+          RaiseDownloadBegin();
+          break;
+        case LoadEvent::UnderWayEnds:
+          RaiseDownloadComplete();
+          break;
+        case LoadEvent::FrameComplete:
+          RaiseDocumentComplete(std::make_shared<FrameDispatch>());
+          break;
+        case LoadEvent::TopComplete:
+          RaiseDocumentComplete(application_);
+          break;
+      }
     }
-  }
+  });
 }
 
 Gtk::Window* WebKitBrowser::Owner() const {

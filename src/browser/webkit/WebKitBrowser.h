@@ -1,9 +1,19 @@
 // browser::Browser over one WebKitWebView. The engine's signals are turned into the control's
-// events here: each engine signal reads what it needs and posts a step to the delivery queue;
-// the load sequencer decides which of the control's load events a fact gives. The layer's
-// web-process extension (extension/PageExtension.cpp) reports the top-level document's
+// events here: each engine signal moves the layer's state at once (the load sequencer decides
+// which of the control's load events a fact gives) and posts the events to the delivery queue,
+// which hands them to the window after the signal has returned, in the order they arose. The
+// layer's web-process extension (extension/PageExtension.cpp) reports the top-level document's
 // snapshot and the loads of its frames as the engine's user messages, and while script errors
 // are shown, the error script (script-errors.js) reports them through a script message handler.
+//
+// The class's jobs each have a file: WebKitBrowser.cpp the construction, the signals' wiring and
+// the plain operations; WebKitBrowserLoads.cpp navigation and the load's life;
+// WebKitBrowserFailures.cpp failed loads and the program's own pages; WebKitBrowserPrompts.cpp
+// page dialogs and logins; WebKitBrowserScripts.cpp scripts and script errors;
+// WebKitBrowserDownloads.cpp file downloads; WebKitBrowserReport.cpp the load report;
+// WebKitBrowserRecovery.cpp an unresponsive page and a web process gone;
+// WebKitBrowserInstruments.cpp the inspector and the page's picture; WebKitBrowserWindows.cpp
+// new windows.
 #pragma once
 
 #include "browser/Browser.h"
@@ -126,8 +136,9 @@ class WebKitBrowser final : public Browser {
   void DownloadStarted(WebKitDownload* download);
   void OfferDownload(const DownloadPtr& download);
 
-  // Raises what the load sequencer gave, in order, while the browser is there.
-  void Raise(const LoadEvents& events);
+  // Raises what the load sequencer gave, in order, on the queue's turn, while the browser is
+  // there.
+  void Deliver(LoadEvents events);
   // The page report: begun anew for each top-level load; ReportChanged follows on the next
   // idle turn, once however many changes came before it.
   void ResetReport(const std::string& url);
@@ -198,6 +209,9 @@ class WebKitBrowser final : public Browser {
   int redirects_ = 0;        // of the top-level load under way
 
   DeliveryQueue queue_;
+  // The document as of the latest event delivered, and as of the latest one posted.
+  std::shared_ptr<const DocumentSnapshot> document_shown_;
+  std::shared_ptr<const DocumentSnapshot> document_posted_;
   LoadSequencer loads_;
   int scripts_running_ = 0;
   std::string status_text_;

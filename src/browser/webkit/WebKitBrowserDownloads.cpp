@@ -77,7 +77,7 @@ void WebKitBrowser::DownloadStarted(WebKitDownload* download) {
   if (response_downloads_ > 0) {
     --response_downloads_;
   } else {
-    queue_.Post([this] { Raise(loads_.FileDownloadStarted()); });
+    Deliver(loads_.FileDownloadStarted());
   }
   const auto link = link_;
   EngineDownload::Follow(download, [link](const std::shared_ptr<EngineDownload>& named) {

@@ -1,9 +1,10 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
-#include <random>
-#include <utility>
 #include "browser/Guard.h"
 #include "browser/webkit/LoadErrors.h"
+
+#include <random>
+#include <utility>
 
 namespace browser::webkit {
 
@@ -52,13 +53,11 @@ gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* u
       browser->ReportChangedSoon();
     }
     auto refused = std::exchange(browser->refused_certificate_, std::nullopt);
-    browser->queue_.Post([browser, url, shows_page] {
-      if (shows_page) {
-        browser->loads_.Failed(url);
-      } else {
-        browser->loads_.Stopped();
-      }
-    });
+    if (shows_page) {
+      browser->loads_.Failed(url);
+    } else {
+      browser->loads_.Stopped();
+    }
     if (!shows_page) return;
     LoadFailure failure{url, FailureReasonOf(error, browser->redirects_), error->message,
                         std::nullopt};

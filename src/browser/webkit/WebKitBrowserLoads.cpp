@@ -1,8 +1,9 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
-#include <utility>
 #include "browser/Guard.h"
 #include "browser/webkit/PageReportCodec.h"
+
+#include <utility>
 
 namespace browser::webkit {
 
@@ -56,7 +57,7 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         browser->redirects_ = 0;
         // The error page shown for a failed load stands for that load, whose report it keeps.
         if (!browser->error_page_loading_) browser->ResetReport(browser->started_uri_);
-        browser->queue_.Post([browser] { browser->Raise(browser->loads_.Started()); });
+        browser->Deliver(browser->loads_.Started());
         break;
       }
       case WEBKIT_LOAD_COMMITTED: {
@@ -74,15 +75,16 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         if (!error_page) browser->error_page_.reset();
         if (auto failure = error_page ? std::nullopt : browser->FailureOfCommitted(uri)) {
           // Shown as a failed load: the page the engine took is replaced once its load ends.
-          browser->queue_.Post([browser, url = failure->url] { browser->loads_.Failed(url); });
+          browser->loads_.Failed(failure->url);
           browser->failure_at_finish_ = std::move(failure);
           break;
         }
-        browser->queue_.Post([browser, uri] { browser->loads_.Committed(uri); });
+        browser->loads_.Committed(uri);
+        browser->Deliver({});
         break;
       }
       case WEBKIT_LOAD_FINISHED:
-        browser->queue_.Post([browser] { browser->Raise(browser->loads_.Finished()); });
+        browser->Deliver(browser->loads_.Finished());
         if (auto failure = std::exchange(browser->failure_at_finish_, std::nullopt)) {
           browser->ShowErrorPage(std::move(*failure), {});
         }
@@ -106,11 +108,11 @@ void WebKitBrowser::ViewMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* 
                          ? webkit_hit_test_result_get_link_uri(hit)
                          : nullptr;
   Guarded([&] {
-    browser->queue_.Post([browser, text = std::string(link ? link : "")] {
-      if (text == browser->status_text_) return;
-      browser->status_text_ = text;
-      browser->RaiseStatusTextChange(text);
-    });
+    std::string text = link ? link : "";
+    if (text == browser->status_text_) return;
+    browser->status_text_ = text;
+    browser->queue_.Post(
+        [browser, text = std::move(text)] { browser->RaiseStatusTextChange(text); });
   });
 }
 
@@ -137,16 +139,16 @@ gboolean WebKitBrowser::ExtensionMessage(WebKitWebView*, WebKitUserMessage* mess
                                 webkit_user_message_get_parameters(message));
     if (!report) return;
     ours = true;
-    browser->queue_.Post([browser, report = std::move(*report)] { browser->Reported(report); });
+    browser->Reported(*report);
   });
   return ours;
 }
 
 void WebKitBrowser::Reported(const PageReport& report) {
   if (const auto* document = std::get_if<DocumentReport>(&report)) {
-    Raise(loads_.Reported(*document));
+    Deliver(loads_.Reported(*document));
   } else if (const auto* frame = std::get_if<FrameLoadReport>(&report)) {
-    Raise(loads_.Reported(*frame));
+    Deliver(loads_.Reported(*frame));
   } else if (std::holds_alternative<PageMadeReport>(report)) {
     // The process the load was going to has gone, and the load with it.
     if (const auto url = loads_.PageMade()) webkit_web_view_load_uri(view_.get(), url->c_str());

@@ -1,8 +1,9 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
+#include "browser/Guard.h"
+
 #include <algorithm>
 #include <utility>
-#include "browser/Guard.h"
 
 namespace browser::webkit {
 

@@ -1,7 +1,8 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
-#include <glibmm/main.h>
 #include "browser/Guard.h"
+
+#include <glibmm/main.h>
 
 namespace browser::webkit {
 
@@ -61,12 +62,9 @@ void WebKitBrowser::ViewWebProcessTerminated(WebKitWebView*,
                                                                            : PageEnd::Crashed;
   // The page is gone with its process; whatever was loading has ended.
   Guarded([&] {
-    browser->queue_.Post([browser, end] {
-      const auto link = browser->link_;
-      browser->unresponsive_ = false;
-      browser->Raise(browser->loads_.ProcessGone());
-      if (link->browser) browser->RaiseProcessTerminated(end);
-    });
+    browser->unresponsive_ = false;
+    browser->Deliver(browser->loads_.ProcessGone());
+    browser->queue_.Post([browser, end] { browser->RaiseProcessTerminated(end); });
   });
 }
 

@@ -1,8 +1,10 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
-#include <glibmm/main.h>
-#include <algorithm>
 #include "browser/Guard.h"
+
+#include <glibmm/main.h>
+
+#include <algorithm>
 
 namespace browser::webkit {
 

@@ -1,9 +1,13 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
-#include <regex>
-#include <utility>
 #include "browser/Guard.h"
 #include "browser/webkit/PageReportCodec.h"
+
+#include <glibmm/main.h>
+
+#include <memory>
+#include <regex>
+#include <utility>
 
 namespace browser::webkit {
 
@@ -25,6 +29,21 @@ struct ScriptCall {
 };
 
 constexpr const char* kViewGone = "浏览器已关闭，脚本未能运行完毕。";
+
+// A run's completion on its way to the queue's turn. Should the browser go first, and its
+// queue with it, the caller still hears of the run: on the next turn of the main loop, outside
+// the browser's end.
+struct Completion {
+  explicit Completion(ScriptDone given) : done(std::move(given)) {}
+  Completion(const Completion&) = delete;
+  Completion& operator=(const Completion&) = delete;
+  ~Completion() {
+    if (!done) return;
+    Glib::signal_idle().connect_once(
+        [done = std::move(done)] { Guarded([&] { done(std::string(kViewGone)); }); });
+  }
+  ScriptDone done;
+};
 
 }  // namespace
 
@@ -57,8 +76,7 @@ void WebKitBrowser::PageMessage(WebKitUserContentManager*, WebKitJavascriptResul
   Guarded([&] {
     auto report = codec::DecodeScriptError(webkit_javascript_result_get_js_value(result));
     if (!report) return;
-    browser->queue_.Post(
-        [browser, report = PageReport(std::move(*report))] { browser->Reported(report); });
+    browser->ScriptErrorReported(*report);
   });
 }
 
@@ -83,16 +101,18 @@ void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer
     Guarded([&] { call->done(std::string(kViewGone)); });
     return;
   }
+  --browser->scripts_running_;
   Guarded([&] {
-    browser->queue_.Post([browser, failure, done = std::move(call->done)] {
-      --browser->scripts_running_;
-      if (failure && !browser->silent_) {
-        auto error = SplitEngineMessage(*failure);
-        const auto document = browser->loads_.Document();
-        if (error.source.empty() && document) error.source = document->url;
-        browser->ShowScriptError(error);
-      }
-      done(failure);
+    std::optional<ScriptError> shown;
+    if (failure && !browser->silent_) {
+      shown = SplitEngineMessage(*failure);
+      const auto document = browser->loads_.Document();
+      if (shown->source.empty() && document) shown->source = document->url;
+    }
+    auto completion = std::make_shared<Completion>(std::move(call->done));
+    browser->queue_.Post([browser, failure, shown, completion] {
+      if (shown) browser->ShowScriptError(*shown);
+      std::exchange(completion->done, {})(failure);
     });
   });
 }
@@ -102,7 +122,9 @@ void WebKitBrowser::ScriptErrorReported(const ScriptErrorReport& report) {
   // The top-level document's errors while a script of ours runs are that script's, and its
   // completion reports them.
   if (report.top && scripts_running_ > 0) return;
-  ShowScriptError({report.message, report.source, report.line});
+  queue_.Post([this, error = ScriptError{report.message, report.source, report.line}] {
+    ShowScriptError(error);
+  });
 }
 
 void WebKitBrowser::ShowScriptError(const ScriptError& error) {

@@ -10,15 +10,12 @@ GtkWidget* WebKitBrowser::ViewCreate(WebKitWebView*, WebKitNavigationAction* act
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string url = uri && *uri ? uri : "about:blank";
   GtkWidget* created = nullptr;
-  // The engine wants the answer now, so this cannot wait in the queue: inside a nested main
-  // loop of a handler it is delivered at once.
-  const auto run = [&] { created = browser->NewWindowRequested(url); };
+  // The engine wants the answer now, so this cannot wait for the queue's turn: the events that
+  // wait are delivered first, and inside a nested main loop of a handler it comes at once.
   Guarded([&] {
-    if (browser->queue_.Delivering()) {
-      run();
-    } else {
-      browser->queue_.Post(run);
-    }
+    const auto link = browser->link_;
+    browser->queue_.Flush();
+    if (link->browser) created = browser->NewWindowRequested(url);
   });
   return created;
 }
