@@ -4,6 +4,7 @@
 #include "AddressProbe.h"
 #include "EngineFixture.h"
 #include "WindowFixture.h"
+#include "support/Processes.h"
 #include "ui/DownloadWindow.h"
 #include "ui/SaveQuestion.h"
 
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,36 +48,11 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Resident memory of a process, in bytes; 0 when it cannot be read.
-std::uint64_t ResidentBytes(const std::string& pid = "self") {
-  std::ifstream status("/proc/" + pid + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 // This process's and its network process's, which receives and writes the download.
 std::uint64_t ProgramResidentBytes() {
-  std::uint64_t total = ResidentBytes();
-  const std::string self = std::to_string(getpid());
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string pid = entry.path().filename().string();
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (comm) state ppid ...
-    const std::size_t close = line.rfind(')');
-    const std::size_t open = line.find('(');
-    if (close == std::string::npos || open == std::string::npos) continue;
-    const std::string comm = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 2));
-    std::string state;
-    std::string ppid;
-    rest >> state >> ppid;
-    if (ppid == self && comm.starts_with("WebKitNetwork")) total += ResidentBytes(pid);
+  std::uint64_t total = test::ResidentBytes(getpid());
+  for (const pid_t network : test::ChildrenRunning("WebKitNetworkProcess")) {
+    total += test::ResidentBytes(network);
   }
   return total;
 }
