@@ -1,13 +1,9 @@
 // A WebKit browser that goes away while the engine still works for it, and a web process
 // that dies under it.
 #include "EngineFixture.h"
+#include "support/Processes.h"
 
-#include <dirent.h>
 #include <signal.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <vector>
 
 namespace enginetest {
 namespace {
@@ -43,29 +39,13 @@ TEST_F(Lifetime, ScriptStillRunningWhenTheBrowserGoesReportsAnError) {
   EXPECT_THROW(window->ExecScript("0", "javascript", [](const auto&) {}), browser::Error);
 }
 
-std::vector<pid_t> WebProcesses() {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  while (dirent* entry = readdir(proc)) {
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string pid, name, state;
-    pid_t parent = 0;
-    if (stat >> pid >> name >> state >> parent && parent == getpid() &&
-        name.find("WebKitWebProc") != std::string::npos) {
-      found.push_back(std::stoi(pid));
-    }
-  }
-  closedir(proc);
-  return found;
-}
-
 TEST_F(Lifetime, WebProcessCrashEndsTheDownloadAndTheBrowserLoadsAgain) {
   server.Page("/a", "<title>A</title>a");
   server.Stall("/stall");
   LoadAndWait("/a");
   Browser().Navigate(server.Url("/stall"));
   ASSERT_TRUE(test::WaitFor([&] { return recorder.Count("DownloadBegin") == 2; }));
-  const auto processes = WebProcesses();
+  const auto processes = test::ChildrenRunning("WebKitWebProcess");
   ASSERT_EQ(processes.size(), 1u);
   kill(processes.front(), SIGKILL);
   ASSERT_TRUE(test::WaitFor([&] { return recorder.Count("DownloadComplete") == 2; }))

@@ -4,6 +4,7 @@
 #include "AddressProbe.h"
 #include "EngineFixture.h"
 #include "WindowFixture.h"
+#include "support/Processes.h"
 #include "ui/DownloadWindow.h"
 #include "ui/SaveQuestion.h"
 
@@ -14,8 +15,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace enginetest {
@@ -29,8 +30,22 @@ constexpr const char* kStart =
     "<!DOCTYPE html><meta charset=\"utf-8\"><title>起点</title><p>start</p>"
     "<a id=\"a\" href=\"/file\">file</a>";
 
-std::string Attachment(const std::string& name) {
-  return "attachment; filename=\"" + name + "\"";
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A file's answer: its type and body, with these headers.
+test::Response File(std::string type, std::string body, Headers headers = {}) {
+  test::Response response;
+  response.content_type = std::move(type);
+  response.body = std::move(body);
+  response.headers = std::move(headers);
+  return response;
+}
+
+// A file sent as an attachment of that name.
+test::Response Attachment(const std::string& name, std::string body = {},
+                          std::string type = "application/octet-stream") {
+  return File(std::move(type), std::move(body),
+              {{"Content-Disposition", "attachment; filename=\"" + name + "\""}});
 }
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
@@ -48,36 +63,11 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Resident memory of a process, in bytes; 0 when it cannot be read.
-std::uint64_t ResidentBytes(const std::string& pid = "self") {
-  std::ifstream status("/proc/" + pid + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 // This process's and its network process's, which receives and writes the download.
 std::uint64_t ProgramResidentBytes() {
-  std::uint64_t total = ResidentBytes();
-  const std::string self = std::to_string(getpid());
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string pid = entry.path().filename().string();
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (comm) state ppid ...
-    const std::size_t close = line.rfind(')');
-    const std::size_t open = line.find('(');
-    if (close == std::string::npos || open == std::string::npos) continue;
-    const std::string comm = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 2));
-    std::string state;
-    std::string ppid;
-    rest >> state >> ppid;
-    if (ppid == self && comm.starts_with("WebKitNetwork")) total += ResidentBytes(pid);
+  std::uint64_t total = test::ResidentBytes(getpid());
+  for (const pid_t network : test::ChildrenRunning("WebKitNetworkProcess")) {
+    total += test::ResidentBytes(network);
   }
   return total;
 }
@@ -134,19 +124,13 @@ struct DownloadCase {
 };
 
 TEST_F(Downloads, WhatTheViewCannotShowIsSavedAndThePageStays) {
-  const auto file = [](const char* type, std::vector<std::pair<std::string, std::string>> headers) {
-    test::Response response;
-    response.content_type = type;
-    response.body = "内容 of the file\n";
-    response.headers = std::move(headers);
-    return response;
-  };
+  const std::string body = "内容 of the file\n";
   const DownloadCase cases[] = {
-      {"attachment", file("text/html", {{"Content-Disposition", Attachment("报告.html")}}), false,
-       nullptr, "报告.html"},
-      {"a type the view cannot show", file("application/x-keshie-unknown", {}), false, nullptr,
+      {"attachment", Attachment("报告.html", body, "text/html"), false, nullptr, "报告.html"},
+      {"a type the view cannot show", File("application/x-keshie-unknown", body), false, nullptr,
        "file"},
-      {"a link with the download attribute", file("text/plain", {}), true, "说明.txt", "说明.txt"},
+      {"a link with the download attribute", File("text/plain", body), true, "说明.txt",
+       "说明.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,9 +168,7 @@ TEST_F(Downloads, WhatTheViewCannotShowIsSavedAndThePageStays) {
 TEST_F(Downloads, ALargeFileIsWrittenAsItArrivesNotHeldInMemory) {
   constexpr std::uint64_t kSize = 100ull * 1024 * 1024;
   server.Handle("/big", [](const test::Request&) {
-    test::Response response;
-    response.content_type = "application/octet-stream";
-    response.headers = {{"Content-Disposition", Attachment("big.bin")}};
+    test::Response response = Attachment("big.bin");
     response.stream = test::Stream{kSize, std::nullopt};
     return response;
   });
@@ -232,9 +214,7 @@ TEST_F(Downloads, ALargeFileIsWrittenAsItArrivesNotHeldInMemory) {
 
 TEST_F(Downloads, ACancelLeavesNoFile) {
   server.Handle("/held", [](const test::Request&) {
-    test::Response response;
-    response.content_type = "application/octet-stream";
-    response.headers = {{"Content-Disposition", Attachment("held.bin")}};
+    test::Response response = Attachment("held.bin");
     response.stream = test::Stream{8ull * 1024 * 1024, 1024 * 1024};
     return response;
   });
@@ -286,11 +266,8 @@ TEST_F(Downloads, SuggestedNamesAreOfferedAsPlainNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.disposition ? c.disposition : c.link_name);
     server.Handle("/file", [&](const test::Request&) {
-      test::Response response;
-      response.content_type = "application/octet-stream";
-      response.body = "x";
-      if (c.disposition) response.headers = {{"Content-Disposition", c.disposition}};
-      return response;
+      return File("application/octet-stream", "x",
+                  c.disposition ? Headers{{"Content-Disposition", c.disposition}} : Headers{});
     });
     std::string start = kStart;
     if (c.link_name)
@@ -318,13 +295,7 @@ TEST_F(Downloads, SuggestedNamesAreOfferedAsPlainNames) {
 
 TEST_F(Downloads, AControlThatAllowsNoDownloadsAsksNothingAndSavesNothing) {
   Browser().SetAttended(false);
-  server.Handle("/file", [](const test::Request&) {
-    test::Response response;
-    response.content_type = "application/octet-stream";
-    response.headers = {{"Content-Disposition", Attachment("no.bin")}};
-    response.body = "x";
-    return response;
-  });
+  server.Handle("/file", [](const test::Request&) { return Attachment("no.bin", "x"); });
   server.Page("/start", std::string(kStart).replace(std::string(kStart).find("href"), 0,
                                                     "download=\"no.bin\" "));
   LoadAndWait("/start");
@@ -340,13 +311,7 @@ TEST_F(Downloads, AControlThatAllowsNoDownloadsAsksNothingAndSavesNothing) {
 }
 
 TEST_F(Downloads, AWindowOfTheLayersOwnAsksInItself) {
-  server.Handle("/file", [](const test::Request&) {
-    test::Response response;
-    response.content_type = "application/octet-stream";
-    response.headers = {{"Content-Disposition", Attachment("弹出.bin")}};
-    response.body = "popup";
-    return response;
-  });
+  server.Handle("/file", [](const test::Request&) { return Attachment("弹出.bin", "popup"); });
   server.Page("/opener", "<title>opener</title><script>window.open('/file');</script>");
   LoadAndWait("/opener");
   EXPECT_EQ(WaitForEnd("弹出.bin"), "完成");
@@ -363,13 +328,7 @@ TEST_F(Downloads, AWindowOfTheLayersOwnAsksInItself) {
 TEST_F(WindowTest, TheMainWindowKeepsItsPageThroughADownload) {
   const fs::path folder = fs::path(ui::DownloadFolder()) / "window-downloads";
   fs::create_directories(folder);
-  const auto attachment = [](const test::Request&) {
-    test::Response response;
-    response.content_type = "application/octet-stream";
-    response.headers = {{"Content-Disposition", Attachment("表.csv")}};
-    response.body = "a,b\n";
-    return response;
-  };
+  const auto attachment = [](const test::Request&) { return Attachment("表.csv", "a,b\n"); };
   server.Handle("/file", attachment);
   const std::string probe_path(address_probe::kPrimaryPath);
   server.Handle(probe_path, attachment);

@@ -2,6 +2,7 @@
 // loaded documents and how script runs come out.
 #include "Func.h"
 #include "engine/EngineFixture.h"
+#include "support/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,10 @@ TEST_F(FuncEngine, AddressAndTitleComeIntact) {
 
 TEST_F(FuncEngine, ADocumentOfAnotherKindIsNoHtmlDocument) {
   LoadAndWait("/picture.svg");
-  EXPECT_THROW(Func::GetDocUrl(Browser()), browser::Error);
-  EXPECT_THROW(Func::GetDocTitle(Browser()), browser::Error);
-  EXPECT_THROW(Func::GetBodyHtml(Browser()), browser::Error);
+  const test::Thrown no_html{"browser::Error", "当前文档不是 HTML 文档"};
+  EXPECT_EQ(test::ThrownBy([&] { Func::GetDocUrl(Browser()); }), no_html);
+  EXPECT_EQ(test::ThrownBy([&] { Func::GetDocTitle(Browser()); }), no_html);
+  EXPECT_EQ(test::ThrownBy([&] { Func::GetBodyHtml(Browser()); }), no_html);
   EXPECT_EQ(Run("1"), false);
 }
 

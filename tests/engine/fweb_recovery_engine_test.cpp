@@ -2,47 +2,18 @@
 // then replaced by our own error page; the hidden browser, which shares the process, gives
 // up the address probe.
 #include "engine/WindowFixture.h"
+#include "support/Processes.h"
 
-#include <unistd.h>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
 using enginetest::Html;
 using namespace std::chrono_literals;
 
-// The engine's web processes that this test process started: its children that run the
-// engine's web process program.
-std::vector<pid_t> OurWebProcesses() {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (comm) state ppid ...: the command may hold blanks, so read after its last ')'.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent != getpid()) continue;
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-    if (!error && exe.filename() == "WebKitWebProcess") found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
 void CrashTheWebProcess() {
-  const auto processes = OurWebProcesses();
+  const auto processes = test::ChildrenRunning("WebKitWebProcess");
   ASSERT_FALSE(processes.empty()) << "no web process of ours";
   for (const pid_t pid : processes) ASSERT_EQ(kill(pid, SIGKILL), 0);
 }

@@ -1,4 +1,5 @@
 #include "browser/Browser.h"
+#include "support/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,15 @@ TEST(LateBoundNames, MatchIgnoringAsciiCase) {
 }
 
 TEST(LateBoundValues, ConvertOrFailNamingTheKind) {
-  EXPECT_EQ(browser::ToInt32(browser::Value{std::int64_t{3}}), 3);
-  EXPECT_THROW(browser::ToInt32(browser::Value{std::string("3")}), browser::Error);
-  EXPECT_THROW(browser::ToInt32(browser::Value{}), browser::Error);
-  EXPECT_EQ(browser::ToDispatch(browser::Value{}), nullptr);
-  EXPECT_THROW(browser::ToDispatch(browser::Value{std::int64_t{1}}), browser::Error);
+  using browser::Value;
+  EXPECT_EQ(browser::ToInt32(Value{std::int64_t{3}}), 3);
+  EXPECT_EQ(browser::ToDispatch(Value{}), nullptr);
+  const test::Thrown not_a_number{"browser::Error", "类型不匹配：需要数值"};
+  const test::Thrown not_an_object{"browser::Error", "类型不匹配：需要对象"};
+  EXPECT_EQ(test::ThrownBy([] { browser::ToInt32(Value{std::string("3")}); }), not_a_number);
+  EXPECT_EQ(test::ThrownBy([] { browser::ToInt32(Value{}); }), not_a_number);
+  EXPECT_EQ(test::ThrownBy([] { browser::ToDispatch(Value{std::int64_t{1}}); }), not_an_object);
+  EXPECT_EQ(test::ThrownBy([] { browser::ToDispatch(Value{std::string("x")}); }), not_an_object);
 }
 
 TEST(LateBoundErrors, UnknownMemberNamesTheMember) {

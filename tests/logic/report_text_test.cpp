@@ -1,4 +1,5 @@
 #include "ReportText.h"
+#include "support/ReportFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,7 @@ using namespace std::chrono_literals;
 using browser::LoadReport;
 
 TEST(ReportText, StateTipTellsTheAnswerTheResourcesAndTheErrors) {
-  LoadReport loaded;
-  loaded.status = 200;
-  loaded.reason = "OK";
-  loaded.mime_type = "text/html";
-  loaded.size = 512;
-  loaded.asked = 5;
-  loaded.loaded = 3;
-  loaded.AddFailure({"http://127.0.0.1:8080/missing.png", "404 Not Found"});
-  loaded.AddFailure({"http://127.0.0.1:1/x.png", "Could not connect"});
-  loaded.AddScriptError({"ReferenceError: nope", "http://127.0.0.1:8080/", 7});
-  loaded.AddConsoleError({"first", "", 0});
-  loaded.AddConsoleError({"second", "http://127.0.0.1:8080/", 9});
+  const LoadReport loaded = test::ReportWithErrors();
 
   LoadReport failed;
   failed.error = "Could not connect: Connection refused";
@@ -33,9 +23,9 @@ TEST(ReportText, StateTipTellsTheAnswerTheResourcesAndTheErrors) {
       {&loaded,
        "HTTP 状态：200 OK\n类型：text/html\n大小：512 字节\n资源：请求 5，已载入 3，失败 2\n"
        "  http://127.0.0.1:8080/missing.png（404 Not Found）\n"
-       "  http://127.0.0.1:1/x.png（Could not connect）\n"
-       "脚本错误：1\n  http://127.0.0.1:8080/:7：ReferenceError: nope\n"
-       "控制台错误：2\n  first\n  http://127.0.0.1:8080/:9：second"},
+       "  http://127.0.0.1:39117/x.png（Could not connect to 127.0.0.1: 连接被拒绝）\n"
+       "脚本错误：1\n  http://127.0.0.1:8080/errors:6：ReferenceError: Can't find variable: nope\n"
+       "控制台错误：2\n  <i>first</i>\n  http://127.0.0.1:8080/errors:9：second"},
       {&failed,
        "载入错误：Could not connect: Connection refused\n资源：请求 0，已载入 0，失败 0\n"
        "脚本错误：0\n控制台错误：0"},

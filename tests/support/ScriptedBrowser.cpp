@@ -38,11 +38,14 @@ using StateRef = std::weak_ptr<ScriptedBrowser::State>;
 
 constexpr const char* kGone = "浏览器控件已关闭";
 
+std::size_t runs_ended_after_their_control = 0;
+
 // Calls `done` on the next idle turn, with an error instead when the control is gone by then.
 void DeliverLater(StateRef state, browser::ScriptDone done, std::optional<std::string> error) {
   Glib::signal_idle().connect_once([state = std::move(state), done = std::move(done), error] {
-    const auto outcome = ScriptedAccess::Owner(state) ? error : std::optional<std::string>(kGone);
-    browser::Guarded([&] { done(outcome); });
+    const bool gone = !ScriptedAccess::Owner(state);
+    if (gone) ++runs_ended_after_their_control;
+    browser::Guarded([&] { done(gone ? std::optional<std::string>(kGone) : error); });
   });
 }
 
@@ -191,6 +194,10 @@ class FrameObject : public browser::Dispatch {
 };
 
 }  // namespace
+
+std::size_t RunsEndedAfterTheirControl() {
+  return runs_ended_after_their_control;
+}
 
 ScriptedBrowser::ScriptedBrowser()
     : state_(std::make_shared<State>(State{this})),

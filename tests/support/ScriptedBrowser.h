@@ -14,6 +14,7 @@
 
 #include <gtkmm/label.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -87,6 +88,10 @@ struct ScriptOutcome {
   static ScriptOutcome Fail(std::string message) { return {Kind::Fail, std::move(message)}; }
   static ScriptOutcome Hold() { return {Kind::Hold, {}}; }
 };
+
+// How many script runs of scripted controls have ended so far after their control was gone
+// (with the error a view that is gone gives), in this test program.
+std::size_t RunsEndedAfterTheirControl();
 
 // A download as the scripted control hands it on: it records how it was answered, and the
 // test plays its progress and its end.

@@ -173,11 +173,17 @@ TEST_F(FWebConsole, SucceededRunShowsNothing) {
 }
 
 TEST_F(FWebConsole, RunThatEndsAfterTheWindowIsGoneReportsNowhere) {
+  ASSERT_TRUE(window_->N4.get_active()) << "a failed run would show nothing anyway";
   Visible().script_outcome = test::ScriptOutcome::Hold();
   Execute("slow()");
+  ASSERT_EQ(Visible().HeldScripts(), 1u);
+  const std::size_t ended_before = test::RunsEndedAfterTheirControl();
   window_.reset();
-  // The browser went with the window; its pending run now ends with an error.
+  EXPECT_EQ(test::RunsEndedAfterTheirControl(), ended_before) << "ended before the window went";
+  // The browser went with the window; its pending run now ends with an error, and what the
+  // window left for it reaches nothing.
   test::DrainEvents();
+  EXPECT_EQ(test::RunsEndedAfterTheirControl(), ended_before + 1);
   EXPECT_TRUE(test::MessageBoxes().empty());
 }
 

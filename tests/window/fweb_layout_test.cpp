@@ -155,13 +155,14 @@ TEST_F(FWebLayout, BoxesAndPanelsFollowEveryWidth) {
   for (int width : {1000, 700, 1240, 792}) {
     Resize(width, 566);
     // The boxes take their new widths in the layout pass after the bars'.
-    test::WaitFor([&] {
+    EXPECT_TRUE(test::WaitFor([&] {
       return std::ranges::all_of(rows, [](const Row& row) {
         return row.box.get_allocated_width() == row.bar.get_allocated_width() -
                                                     row.label.get_allocated_width() -
                                                     row.button.get_allocated_width();
       });
-    });
+    })) << "the boxes did not fill their bars at "
+        << width;
     for (const Row& row : rows) {
       const Box label = Place(row.label, row.bar);
       const Box box = Place(row.box, row.bar);

@@ -2,9 +2,11 @@
 // address probe's record and the whole status text, each also the panel's description. The
 // panels' own texts are left as they are.
 #include "FWeb.h"
+#include "ReportText.h"
 #include "support/FWebAccess.h"
 #include "support/ManualProbeClock.h"
 #include "support/MessageBoxes.h"
+#include "support/ReportFixture.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 
@@ -59,22 +61,14 @@ TEST_F(FWebReport, StateAndFramesTipsFollowTheReportAndLeaveThePanelTexts) {
   const std::string frames_text = Panel(TF_Web::FramesPanel).get_text();
   const std::string state_text = Panel(TF_Web::StatePanel).get_text();
 
-  browser::LoadReport report;
-  report.status = 200;
-  report.reason = "OK";
-  report.mime_type = "text/html";
-  report.asked = 3;
-  report.loaded = 2;
-  report.AddFailure({"http://a.test/<b>missing</b>.png", "404 Not Found"});
-  report.AddConsoleError({"<i>boom</i>", "", 0});
+  browser::LoadReport report = test::ReportWithErrors();
   report.frames = {{1, "http://a.test/f1"}, {2, "http://a.test/f1a"}, {1, "http://a.test/f2"}};
   report.frame_count = 3;
   ie().SetReport(report);
 
-  EXPECT_EQ(Tip(TF_Web::StatePanel),
-            "HTTP 状态：200 OK\n类型：text/html\n资源：请求 3，已载入 2，失败 1\n"
-            "  http://a.test/<b>missing</b>.png（404 Not Found）\n脚本错误：0\n"
-            "控制台错误：1\n  <i>boom</i>");
+  // In the wording of the report's own tests, the page's texts as they are, markup and all.
+  EXPECT_EQ(Tip(TF_Web::StatePanel), report_text::StateTip(report));
+  EXPECT_NE(Tip(TF_Web::StatePanel).find("\n  <i>first</i>\n"), std::string::npos);
   EXPECT_EQ(Tip(TF_Web::FramesPanel), "http://a.test/f1\n  http://a.test/f1a\nhttp://a.test/f2");
   EXPECT_EQ(Panel(TF_Web::FramesPanel).get_text(), frames_text);
   EXPECT_EQ(Panel(TF_Web::StatePanel).get_text(), state_text);
@@ -144,19 +138,7 @@ TEST_F(FWebReport, StateTipShowsUnderThePointer) {
   window_->show();
   ui::StatusPanel& panel = Panel(TF_Web::StatePanel);
   ASSERT_TRUE(test::WaitFor([&] { return panel.get_allocated_width() > 1; }));
-  browser::LoadReport report;
-  report.url = "http://127.0.0.1:8080/errors";
-  report.status = 200;
-  report.reason = "OK";
-  report.mime_type = "text/html";
-  report.size = 402;
-  report.asked = 5;
-  report.loaded = 3;
-  report.AddFailure({"http://127.0.0.1:8080/missing.png", "404 Not Found"});
-  report.AddFailure({"http://127.0.0.1:39117/x.png", "Could not connect to 127.0.0.1: 连接被拒绝"});
-  report.AddScriptError({"ReferenceError: Can't find variable: nope", report.url, 6});
-  report.AddConsoleError({"first", report.url, 4});
-  report.AddConsoleError({"second", report.url, 9});
+  const browser::LoadReport report = test::ReportWithErrors();
   ie().SetReport(report);
 
   PointAt(panel);
