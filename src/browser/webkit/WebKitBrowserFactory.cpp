@@ -1,9 +1,9 @@
 #include "browser/webkit/WebKitBrowserFactory.h"
 
 #include "BuildSettings.h"
-#include "Resources.h"
 #include "browser/webkit/PageReports.h"
 #include "browser/webkit/WebKitBrowser.h"
+#include "resources/Resources.h"
 
 #include <gio/gio.h>
 
