@@ -125,7 +125,7 @@ double Bare::Evaluate(const std::string& figure, const char* code) {
 InProcess::InProcess(bool with_layer, bool unreported_too) {
   if (with_layer) layer.emplace(factory);
   if (unreported_too) {
-    unreported_factory.emplace("about:blank", ui::BrowserPrompts(),
+    unreported_factory.emplace(BrowserLayerOptions("about:blank"), ui::BrowserPrompts(),
                                browser::WebKitBrowserFactory::LoadReports::Off);
     unreported.emplace(*unreported_factory);
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BareView.h"
+#include "BrowserLayerOptions.h"
 #include "FWeb.h"
 #include "Measures.h"
 #include "Pages.h"
@@ -56,7 +57,7 @@ struct InProcess {
   test::TestServer server;
   const std::string frameset = FramesetPage(server);
   const std::string big = BigPage(server);
-  browser::WebKitBrowserFactory factory{"about:blank", ui::BrowserPrompts()};
+  browser::WebKitBrowserFactory factory{BrowserLayerOptions("about:blank"), ui::BrowserPrompts()};
   Ours ours{factory};
   Bare bare;
   std::optional<Layer> layer;

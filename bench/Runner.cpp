@@ -7,8 +7,8 @@
 #include "InProcess.h"
 #include "Measures.h"
 #include "Peers.h"
-#include "Resources.h"
 #include "Soak.h"
+#include "resources/Resources.h"
 #include "ui/Application.h"
 
 #include <gtkmm/main.h>

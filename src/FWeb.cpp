@@ -98,9 +98,9 @@ void TF_Web::WireHandlers() {
 }
 
 void TF_Web::FormCreate() {
-  IpStage = 0;
+  IpStage = RelayStage;
   OpenUrl("about:blank");
-  IpStage = 1;
+  IpStage = BlankStage;
   probe_start_ = Clock::now();
   IE2->Navigate("about:blank");
   maximize();

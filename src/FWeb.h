@@ -46,6 +46,13 @@ class TF_Web : public Gtk::Window {
   static constexpr std::size_t IpPanel = 3;
   static constexpr std::size_t LinkPanel = 4;
 
+  // IpStage's values: the hidden browser relays new windows, or the address probe waits for
+  // its blank start page, for the primary service's page, for the fallback service's page.
+  static constexpr std::int32_t RelayStage = 0;
+  static constexpr std::int32_t BlankStage = 1;
+  static constexpr std::int32_t PrimaryStage = 2;
+  static constexpr std::int32_t FallbackStage = 3;
+
   // Controls.
   Gtk::Box Root{Gtk::ORIENTATION_VERTICAL};
   Gtk::Frame Panel1;
@@ -168,10 +175,10 @@ class TF_Web : public Gtk::Window {
   std::optional<std::string> held_navigation_;
   // When the latest navigation command was given; the elapsed-time text counts from it.
   Clock::time_point StartTime{};
-  // The hidden browser's mode: 0 relays new windows, 1 to 3 are the address probe's stages.
-  std::int32_t IpStage = 0;
+  // The hidden browser's mode: RelayStage, or one of the address probe's stages.
+  std::int32_t IpStage = RelayStage;
   // Public-address probe. The probe's changes of IpStage go through SetIpStage, which gives
-  // each stage its own time-out (none at 0); the hidden browser's navigations re-arm it.
+  // each probe stage its own time-out; the hidden browser's navigations re-arm it.
   void SetIpStage(std::int32_t stage);
   void ArmProbeTimeout();
   void AskAddressService(std::int32_t stage, const std::string& url);

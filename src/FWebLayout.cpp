@@ -2,7 +2,7 @@
 // belong to the layout: stretching the boxes with their bars and opening the options menu.
 #include "FWeb.h"
 
-#include "Resources.h"
+#include "resources/Resources.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
 

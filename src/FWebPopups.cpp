@@ -15,7 +15,7 @@ void TF_Web::IE2BeforeNavigate2(const std::string& url, bool& cancel) {
   // While the address probe runs, the hidden browser's navigations are its own. The engine
   // may take a while to begin one (its first start, for instance): the stage's wait counts
   // from here, so that no navigation of the probe begins after the probe has given it up.
-  if (IpStage != 0) {
+  if (IpStage != RelayStage) {
     ArmProbeTimeout();
     return;
   }

@@ -40,29 +40,31 @@ Glib::ustring Shown(const std::string& text) {
 }  // namespace
 
 void TF_Web::IE2DocumentComplete(const browser::DispatchPtr& /*pDisp*/) {
-  if (IpStage == 1) {
-    AskAddressService(2, PrimaryUrl(settings_));
+  if (IpStage == BlankStage) {
+    AskAddressService(PrimaryStage, PrimaryUrl(settings_));
     return;
   }
-  if (IpStage == 2) {
+  if (IpStage == PrimaryStage) {
     const std::string markup = Func::GetBodyHtml(*IE2);
     if (!address_probe::HasMarker(markup)) {
-      AskAddressService(3, FallbackUrl(settings_));
+      AskAddressService(FallbackStage, FallbackUrl(settings_));
       return;
     }
-    SetIpStage(0);
+    SetIpStage(RelayStage);
     const Glib::ustring address = Shown(address_probe::ExtractAddress(markup));
     StatusBar1.Panel(IpPanel).set_text(address);
     ProbeEnded(report_text::ProbeRecord::Source::Primary, address);
     return;
   }
   const std::int32_t stage = IpStage;
-  SetIpStage(0);
+  SetIpStage(RelayStage);
   const std::string markup = Func::GetBodyHtml(*IE2);
   if (address_probe::LooksLikeAddress(markup)) {
     StatusBar1.Panel(IpPanel).set_text(Shown(markup));
-    if (stage == 3) ProbeEnded(report_text::ProbeRecord::Source::Fallback, Shown(markup));
-  } else if (stage == 3) {
+    if (stage == FallbackStage) {
+      ProbeEnded(report_text::ProbeRecord::Source::Fallback, Shown(markup));
+    }
+  } else if (stage == FallbackStage) {
     ProbeEnded(report_text::ProbeRecord::Source::None, "");
   }
 }
@@ -71,27 +73,27 @@ void TF_Web::IE2ProbeTimeout() {
   // This wait is over; the next stage arms a new one.
   probe_timeout_ = {};
   const std::int32_t stage = IpStage;
-  if (stage == 0) return;
+  if (stage == RelayStage) return;
   // The page that has not come by now is given up. Should stopping complete it after all,
   // that completion has already moved the probe on.
   browser::Guarded([this] { IE2->Stop(); });
   if (IpStage != stage) return;
   probe_record_.timed_out_stages.push_back(stage);
   ShowProbeTip();
-  if (stage == 1) {
-    AskAddressService(2, PrimaryUrl(settings_));
-  } else if (stage == 2) {
-    AskAddressService(3, FallbackUrl(settings_));
+  if (stage == BlankStage) {
+    AskAddressService(PrimaryStage, PrimaryUrl(settings_));
+  } else if (stage == PrimaryStage) {
+    AskAddressService(FallbackStage, FallbackUrl(settings_));
   } else {
-    SetIpStage(0);
+    SetIpStage(RelayStage);
     ProbeEnded(report_text::ProbeRecord::Source::None, "");
   }
 }
 
 void TF_Web::SetIpStage(std::int32_t stage) {
-  const bool ending = IpStage != 0 && stage == 0;
+  const bool ending = IpStage != RelayStage && stage == RelayStage;
   IpStage = stage;
-  if (stage == 0) {
+  if (stage == RelayStage) {
     probe_timeout_.disconnect();
     // For scripts and benchmarks that wait for the relay to be on.
     if (ending) debug_lines::Say(debug_lines::kAddressProbeEnded);

@@ -73,5 +73,5 @@ void TF_Web::IE2ProcessTerminated(browser::Browser::PageEnd /*reason*/) {
   // The page that the probe waits for cannot complete now: the probe is given up, with
   // IpPanel as it stands, and the relay comes on. The visible browser shares the process and
   // tells the user itself.
-  if (IpStage != 0) SetIpStage(0);
+  if (IpStage != RelayStage) SetIpStage(RelayStage);
 }

@@ -1,11 +1,12 @@
 // Program entry: the application title, the toolkit, the default error handler, the main
 // window and the loop. The program takes no command line and keeps nothing between runs.
+#include "BrowserLayerOptions.h"
 #include "DebugLines.h"
 #include "FWeb.h"
 #include "Func.h"
-#include "Resources.h"
 #include "Settings.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "resources/Resources.h"
 #include "ui/Application.h"
 #include "ui/BrowserPrompts.h"
 #include "ui/DownloadWindow.h"
@@ -24,7 +25,8 @@ int main() {
   ui::InstallDefaultErrorHandler();
 
   const Settings settings;
-  browser::WebKitBrowserFactory factory(settings.home_page, ui::BrowserPrompts(&Func::ShellOpen));
+  browser::WebKitBrowserFactory factory(BrowserLayerOptions(settings.home_page),
+                                        ui::BrowserPrompts(&Func::ShellOpen));
   auto main_window = std::make_unique<TF_Web>(settings, factory);
   F_Web = main_window.get();
   // Said once on the debug channel, for scripts that wait for a started browser.

@@ -1,7 +1,7 @@
 // An editable combo box that holds a history list: the address box and the script box.
 #pragma once
 
-#include "History.h"
+#include "history/History.h"
 
 #include <gtkmm/comboboxtext.h>
 

@@ -1,6 +1,6 @@
 #include "ui/Pictures.h"
 
-#include "Resources.h"
+#include "resources/Resources.h"
 
 namespace ui {
 

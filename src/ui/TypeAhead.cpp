@@ -1,6 +1,6 @@
 #include "ui/TypeAhead.h"
 
-#include "History.h"
+#include "history/History.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/ustring.h>

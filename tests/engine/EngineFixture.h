@@ -2,6 +2,7 @@
 // an event recorder on it.
 #pragma once
 
+#include "BrowserLayerOptions.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "support/EventRecorder.h"
 #include "support/MessageBoxes.h"
@@ -66,7 +67,7 @@ class EngineTest : public testing::Test {
   }
 
   test::TestServer server;
-  browser::WebKitBrowserFactory factory{"about:blank", ui::BrowserPrompts()};
+  browser::WebKitBrowserFactory factory{BrowserLayerOptions("about:blank"), ui::BrowserPrompts()};
   HostedBrowser hosted{factory.Create(nullptr)};
   test::EventRecorder recorder{*hosted.browser, server.Url("")};
 };

@@ -3,6 +3,7 @@
 // still works afterwards.
 #pragma once
 
+#include "BrowserLayerOptions.h"
 #include "FWeb.h"
 #include "Func.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
@@ -101,7 +102,7 @@ class WindowTest : public testing::Test {
   }
 
   test::TestServer server;
-  browser::WebKitBrowserFactory factory{"about:blank", ui::BrowserPrompts()};
+  browser::WebKitBrowserFactory factory{BrowserLayerOptions("about:blank"), ui::BrowserPrompts()};
   std::unique_ptr<TF_Web> window;
 };
 

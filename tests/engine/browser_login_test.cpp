@@ -67,7 +67,7 @@ TEST_F(Login, TheRightLoginLoadsThePageWhateverSilentSays) {
   for (const bool silent : {true, false}) {
     SCOPED_TRACE(silent ? "silent" : "not silent");
     // A new run of the engine for each, so that the login given before is not known.
-    browser::WebKitBrowserFactory run{"about:blank", ui::BrowserPrompts()};
+    browser::WebKitBrowserFactory run{BrowserLayerOptions("about:blank"), ui::BrowserPrompts()};
     HostedBrowser other{run.Create(nullptr)};
     browser::Browser& view = *other.browser;
     test::EventRecorder events{view, server.Url("")};

@@ -182,7 +182,7 @@ TEST_F(ErrorPages, ABadCertificateIsAcceptedForThisRunOnlyAndOnlyByTheUser) {
   EXPECT_EQ(hidden_body.find("继续访问"), std::string::npos) << hidden_body;
 
   // The next run knows nothing of it.
-  browser::WebKitBrowserFactory next_run{"about:blank", ui::BrowserPrompts()};
+  browser::WebKitBrowserFactory next_run{BrowserLayerOptions("about:blank"), ui::BrowserPrompts()};
   HostedBrowser next{next_run.Create(nullptr)};
   test::EventRecorder next_events(*next.browser, "");
   OpenAndWait(*next.browser, next_events, url);

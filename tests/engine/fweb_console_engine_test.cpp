@@ -1,5 +1,6 @@
 // The script console over the real engine: a script changes the page, and a failing one is
 // reported by the console or, with prompts switched on, by the browser's detailed prompt.
+#include "BrowserLayerOptions.h"
 #include "FWeb.h"
 #include "Func.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
@@ -30,7 +31,8 @@ class FWebConsoleEngine : public testing::Test {
     Settings settings;
     settings.primary_service = server_.Url("");
     settings.fallback_service = server_.Url("");
-    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
+    factory_ = std::make_unique<browser::WebKitBrowserFactory>(BrowserLayerOptions("about:blank"),
+                                                               ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     TF_WebTestAccess::OpenUrl(*window_, server_.Url("/page"));

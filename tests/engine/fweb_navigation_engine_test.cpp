@@ -1,6 +1,7 @@
 // The main window over the real engine: typed addresses, the status panels through whole
 // loads, the caption and address box, Stop, the link readout, the close guard and the engine's
 // history, against pages of a local server.
+#include "BrowserLayerOptions.h"
 #include "FWeb.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "support/Accessible.h"
@@ -60,8 +61,8 @@ class FWebNavigationEngine : public testing::Test {
     settings_.primary_service = server_.Url("");
     settings_.fallback_service = server_.Url("");
     settings_.home_page = server_.Url("/");
-    factory_ =
-        std::make_unique<browser::WebKitBrowserFactory>(settings_.home_page, ui::BrowserPrompts());
+    factory_ = std::make_unique<browser::WebKitBrowserFactory>(
+        BrowserLayerOptions(settings_.home_page), ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings_, *factory_);
     window_->show();
     ASSERT_TRUE(Finished()) << "the start page did not load";

@@ -1,5 +1,6 @@
 // New windows over the real engine: relayed into the main window through the hidden browser,
 // blocked, or opened in a window of the browser layer's own.
+#include "BrowserLayerOptions.h"
 #include "FWeb.h"
 #include "Func.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
@@ -43,7 +44,8 @@ class FWebPopupsEngine : public testing::Test {
     Settings settings;
     settings.primary_service = closed_.Url("");
     settings.fallback_service = settings.primary_service;
-    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
+    factory_ = std::make_unique<browser::WebKitBrowserFactory>(BrowserLayerOptions("about:blank"),
+                                                               ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
     ASSERT_TRUE(test::WaitFor([&] { return TF_WebTestAccess::IpStage(*window_) == 0; }, 20s));

@@ -1,6 +1,7 @@
 // The public-address probe over the real engine, against the project's address service (as
 // the program it ships and in-process) and against a server that never answers.
 #include "AddressService.h"
+#include "BrowserLayerOptions.h"
 #include "FWeb.h"
 #include "Func.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
@@ -89,7 +90,8 @@ class FWebProbeEngine : public testing::Test {
   void TearDown() override { EXPECT_TRUE(test::MessageBoxes().empty()); }
 
   void Start(Settings settings) {
-    factory_ = std::make_unique<browser::WebKitBrowserFactory>("about:blank", ui::BrowserPrompts());
+    factory_ = std::make_unique<browser::WebKitBrowserFactory>(BrowserLayerOptions("about:blank"),
+                                                               ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
   }

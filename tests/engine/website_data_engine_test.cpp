@@ -44,7 +44,7 @@ std::string RunOnce(test::TestServer& server) {
     found = text ? text.get() : "?";
     return test::Response{};
   });
-  browser::WebKitBrowserFactory factory{"about:blank", ui::BrowserPrompts()};
+  browser::WebKitBrowserFactory factory{BrowserLayerOptions("about:blank"), ui::BrowserPrompts()};
   HostedBrowser hosted{factory.Create(nullptr)};
   hosted.browser->Navigate(server.Url("/store"));
   EXPECT_TRUE(test::WaitFor([&] { return !found.empty(); })) << "the page did not finish storing";

@@ -1,4 +1,4 @@
-#include "History.h"
+#include "history/History.h"
 #include "ui/TypeAhead.h"
 
 #include <gtest/gtest.h>

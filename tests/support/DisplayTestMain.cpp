@@ -2,7 +2,7 @@
 // error handler, message boxes recorded instead of shown (see MessageBoxes.h), and the user's
 // home, cache, data, config and state folders in a temporary base of the run's own, so that a
 // test sees what the program writes there and the runs leave nothing behind.
-#include "Resources.h"
+#include "resources/Resources.h"
 #include "support/MessageBoxes.h"
 #include "ui/Application.h"
 

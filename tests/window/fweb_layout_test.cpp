@@ -106,6 +106,15 @@ class FWebLayout : public testing::Test {
 
 TEST_F(FWebLayout, DesignedSizePlacesEveryBar) {
   TF_Web& w = *window_;
+  // The boxes take their widths in the layout pass after the bars'.
+  EXPECT_TRUE(test::WaitFor([&] {
+    return w.CbbUrl.get_allocated_width() == w.ToolBar2.get_allocated_width() -
+                                                 w.Label1.get_allocated_width() -
+                                                 w.BtnGo.get_allocated_width() &&
+           w.CbbJs.get_allocated_width() == w.ToolBar3.get_allocated_width() -
+                                                w.Label3.get_allocated_width() -
+                                                w.BtnExec.get_allocated_width();
+  })) << "the boxes did not fill their bars";
   EXPECT_EQ(Place(w.Panel1, w), (Box{0, 0, 792, 84}));
   EXPECT_EQ(Place(w.CoolBar1, w), (Box{1, 1, 790, 82}));
   EXPECT_EQ(Place(w.ToolBar1, w.CoolBar1), (Box{9, 0, 773, 24}));

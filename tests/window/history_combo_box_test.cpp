@@ -1,6 +1,6 @@
 // The history box keeps its texts in step with its model, whoever changes the model, and the
 // history rule finds its match through them, also in a long list.
-#include "History.h"
+#include "history/History.h"
 #include "ui/HistoryComboBox.h"
 
 #include <gtest/gtest.h>

@@ -1,51 +1,12 @@
 #include "browser/webkit/WebKitBrowserFactory.h"
 
-#include "BuildSettings.h"
-#include "Resources.h"
 #include "browser/webkit/PageReportCodec.h"
 #include "browser/webkit/WebKitBrowser.h"
 
-#include <gio/gio.h>
-
-#include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 namespace browser {
 namespace {
-
-std::string ErrorScript() {
-  keshie::RegisterResources();
-  const std::string path = std::string(keshie::kResourcePrefix) + "script-errors.js";
-  GError* error = nullptr;
-  GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
-  if (!bytes) {
-    const std::string message = error->message;
-    g_error_free(error);
-    throw Error("页面脚本缺失：" + message);
-  }
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string script(data, size);
-  g_bytes_unref(bytes);
-  return script;
-}
-
-// The folder of the layer's web-process extension: the build tree's for a program run from
-// there, else the one installed beside the program's bin/.
-std::filesystem::path ExtensionFolder() {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  const fs::path build = fs::path(KESHIE_BUILD_DIR).lexically_normal();
-  if (!error) {
-    const auto [end, unused] =
-        std::mismatch(build.begin(), build.end(), program.begin(), program.end());
-    if (end == build.end()) return build / "web-extensions";
-    return (program.parent_path().parent_path() / "lib/keshie/web-extensions").lexically_normal();
-  }
-  return build / "web-extensions";
-}
 
 WebKitSettings* NewSettings(bool inspector) {
   WebKitSettings* settings = webkit_settings_new();
@@ -62,15 +23,14 @@ WebKitSettings* NewSettings(bool inspector) {
 
 }  // namespace
 
-WebKitBrowserFactory::WebKitBrowserFactory(std::string home_page, Prompts prompts,
-                                           LoadReports reports)
+WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, LoadReports reports)
     : layer_(std::make_shared<webkit::BrowserCommons>()) {
-  layer_->home_page = std::move(home_page);
+  layer_->home_page = std::move(options.home_page);
   layer_->load_reports = reports == LoadReports::Kept;
   layer_->prompts = std::move(prompts);
-  layer_->error_script = ErrorScript();
+  layer_->error_script = std::move(options.error_script);
   // A web context of the layer's own, whose web processes load the layer's extension.
-  const auto extensions = ExtensionFolder();
+  const auto& extensions = options.extension_folder;
   if (!std::filesystem::exists(extensions / webkit::codec::kExtensionFile)) {
     throw Error("浏览器扩展缺失：" + (extensions / webkit::codec::kExtensionFile).string());
   }

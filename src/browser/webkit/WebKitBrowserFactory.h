@@ -4,6 +4,7 @@
 
 #include "browser/Browser.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,10 +20,21 @@ class WebKitBrowserFactory final : public BrowserFactory {
   // and its web processes are asked for nothing of it: the benchmark's way to weigh its cost.
   enum class LoadReports { Kept, Off };
 
-  // `home_page`: where GoHome goes. `prompts`: how a control shows a script error of its page
-  // while not silent, the page's own dialogs, and the logins that servers ask for.
-  WebKitBrowserFactory(std::string home_page, Prompts prompts,
-                       LoadReports reports = LoadReports::Kept);
+  // What the layer takes from the program that uses it: where its files are, and its home.
+  struct Options {
+    // Where GoHome goes.
+    std::string home_page;
+    // The folder that holds the layer's web-process extension.
+    std::filesystem::path extension_folder;
+    // The script that the layer injects into every page (script-errors.js, beside the layer),
+    // which reports the page's uncaught errors.
+    std::string error_script;
+  };
+
+  // `prompts`: how a control shows a script error of its page while not silent, the page's
+  // own dialogs, and the logins that servers ask for. Throws when the extension folder holds
+  // no extension.
+  WebKitBrowserFactory(Options options, Prompts prompts, LoadReports reports = LoadReports::Kept);
   ~WebKitBrowserFactory() override;
 
   // A control whose view shares the web process of `related`'s view when one is given (less
