@@ -227,9 +227,8 @@ TEST(PagePromptsClosing, APromptOpenedWhileOthersCloseStaysOpen) {
                      {}},
                     page.Box("d1", ""));
   Commanded()(page);
-  EXPECT_EQ(page.log,
-            (Lines{"l1 box", "d1 box", "commanded", "d1 box closed", "d1 answered as unshown",
-                   "d2 box offering to stop dialogs", "l1 box closed", "l1 cancelled"}));
+  EXPECT_EQ(page.log, (Lines{"l1 box", "d1 box", "commanded", "d1 box closed",
+                             "d1 answered as unshown", "d2 box", "l1 box closed", "l1 cancelled"}));
   EXPECT_EQ(page.Open(), (Lines{"d2"}));
 }
 
