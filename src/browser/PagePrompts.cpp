@@ -22,7 +22,7 @@ PagePrompts::Id PagePrompts::Open(Kind kind, Ends ends, const ShowBox& show) {
   } catch (...) {
     if (Take(prompt->id)) {
       prompt->state = State::Closed;
-      if (prompt->ends.unanswered) prompt->ends.unanswered();
+      if (prompt->ends.unshown) prompt->ends.unshown();
     }
     throw;
   }

@@ -26,6 +26,9 @@ class PagePrompts {
     // Closed unanswered by a command: a dialog answers as a page that shows none would have it,
     // a login is cancelled and its load with it.
     std::function<void()> unanswered;
+    // Its box could not be shown: the page goes on as with a control that shows no boxes (a
+    // dialog as unanswered, a login without one).
+    std::function<void()> unshown;
     // The engine gave it up: nothing is answered, the layer lets it go. May be empty.
     std::function<void()> given_up;
   };
@@ -43,7 +46,7 @@ class PagePrompts {
   std::optional<bool> DialogAsked();
 
   // A prompt whose box is to be shown: `show` shows it. An answer may come while it shows.
-  // When `show` throws, the prompt ends unanswered and the exception goes on.
+  // When `show` throws, the prompt ends unshown and the exception goes on.
   Id Open(Kind kind, Ends ends, const ShowBox& show);
   // The user answered the prompt's box. True once, while it is open: the caller then hands the
   // answer on. False for an answer to a prompt that has ended.

@@ -32,10 +32,13 @@ struct Page {
     };
   }
   PagePrompts::Ends DialogEnds(const std::string& name) {
-    return {[this, name] { Log(name + " answered as unshown"); }, {}};
+    const auto unanswered = [this, name] { Log(name + " answered as unshown"); };
+    return {unanswered, unanswered, {}};
   }
   PagePrompts::Ends LoginEnds(const std::string& name) {
-    return {[this, name] { Log(name + " cancelled"); }, [this, name] { Log(name + " let go"); }};
+    return {[this, name] { Log(name + " cancelled"); },
+            [this, name] { Log(name + " goes on without a login"); },
+            [this, name] { Log(name + " let go"); }};
   }
 
   Lines Open() const {
@@ -202,15 +205,17 @@ TEST(PagePromptsWhileABoxShows, ACommandThatComesFirstClosesTheBoxOnceShown) {
   EXPECT_TRUE(page.prompts.OpenPrompts().empty());
 }
 
-TEST(PagePromptsWhileABoxShows, ABoxThatFailsToShowLeavesItsPromptUnanswered) {
+TEST(PagePromptsWhileABoxShows, ABoxThatFailsToShowEndsItsPromptUnshown) {
   Page page;
-  EXPECT_THROW(page.prompts.Open(PagePrompts::Kind::Dialog, page.DialogEnds("d1"),
-                                 [](PagePrompts::Id) -> std::function<void()> {
-                                   throw std::runtime_error("no box");
-                                 }),
+  const auto failing = [](PagePrompts::Id) -> std::function<void()> {
+    throw std::runtime_error("no box");
+  };
+  EXPECT_THROW(page.prompts.Open(PagePrompts::Kind::Dialog, page.DialogEnds("d1"), failing),
+               std::runtime_error);
+  EXPECT_THROW(page.prompts.Open(PagePrompts::Kind::Login, page.LoginEnds("l1"), failing),
                std::runtime_error);
   page.prompts.Commanded();
-  EXPECT_EQ(page.log, (Lines{"d1 answered as unshown"}));
+  EXPECT_EQ(page.log, (Lines{"d1 answered as unshown", "l1 goes on without a login"}));
   EXPECT_TRUE(page.prompts.OpenPrompts().empty());
 }
 
@@ -224,6 +229,7 @@ TEST(PagePromptsClosing, APromptOpenedWhileOthersCloseStaysOpen) {
                        page.Log("d1 answered as unshown");
                        Dialog("d2")(page);
                      },
+                     {},
                      {}},
                     page.Box("d1", ""));
   Commanded()(page);
