@@ -5,7 +5,8 @@
 //
 // Each prompt ends once: answered by the user through its box; closed unanswered by a command
 // (its box is closed, and the page is answered as one that shows none would be, a login
-// cancelled); or given up by the engine (its box is closed, nothing is answered).
+// cancelled); given up by the engine (its box is closed, nothing is answered); or unshown, when
+// its box fails to show.
 #pragma once
 
 #include <cstdint>
