@@ -21,6 +21,7 @@
 #include "browser/ErrorPage.h"
 #include "browser/LoadFailure.h"
 #include "browser/LoadSequencer.h"
+#include "browser/PagePrompts.h"
 #include "browser/PageReport.h"
 #include "browser/RunFolder.h"
 #include "browser/webkit/GObjectRef.h"
@@ -163,7 +164,6 @@ class WebKitBrowser final : public Browser {
   // something else, which the page would hold up while it waits. The loads that wait for a
   // login are cancelled.
   void DismissPrompts();
-  void DismissLogins();
   // The window the view is in, or none.
   Gtk::Window* Owner() const;
   // Asks the page for an answer; one that does not come in time makes it unresponsive.
@@ -178,15 +178,11 @@ class WebKitBrowser final : public Browser {
   bool silent_ = true;
   UserScript error_script_;  // the error script for every frame, in use while not silent
 
-  struct OpenDialog;
-  std::vector<std::shared_ptr<OpenDialog>> open_dialogs_;
   bool attended_ = true;
   bool inspector_opened_ = false;  // the inspector has been shown once
   int response_downloads_ = 0;     // responses made downloads whose download has not started yet
-  int dialogs_of_document_ = 0;    // dialogs the document shown has asked for
-  bool dialogs_blocked_ = false;   // the user stopped the document's dialogs
-  struct OpenLogin;
-  std::vector<std::shared_ptr<OpenLogin>> open_logins_;
+  PagePrompts prompts_;
+  class HeldLogin;
 
   // Failed loads. The certificate that the engine refused, from its report until the failure
   // that follows; what the error page shown acts on; a failure whose page is loaded once the

@@ -61,12 +61,7 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         break;
       }
       case WEBKIT_LOAD_COMMITTED: {
-        // A new document: its dialogs are counted, and may be stopped, anew.
-        browser->dialogs_of_document_ = 0;
-        browser->dialogs_blocked_ = false;
-        // The logins still open are for frames of the document that has gone, whose loads have
-        // gone with it; the engine gives up only a top-level load's request by itself.
-        browser->DismissLogins();
+        browser->prompts_.DocumentCommitted();
         const char* given = webkit_web_view_get_uri(view);
         const std::string uri = given ? given : "";
         const bool error_page = browser->error_page_loading_ && browser->error_page_ &&

@@ -2,7 +2,7 @@
 
 #include "browser/Guard.h"
 
-#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace browser::webkit {
@@ -31,21 +31,23 @@ PageDialog::Kind KindOf(WebKitScriptDialog* dialog) {
   return PageDialog::Kind::Alert;
 }
 
-}  // namespace
+// The engine's dialog while the page waits for it; it is closed once. An answer given while the
+// engine is still asking is only written down: the engine completes the dialog itself when it is
+// done asking, and must not see it closed before.
+class HeldDialog {
+ public:
+  explicit HeldDialog(WebKitScriptDialog* held) : dialog_(webkit_script_dialog_ref(held)) {}
+  ~HeldDialog() { Close(nullptr); }
+  HeldDialog(const HeldDialog&) = delete;
+  HeldDialog& operator=(const HeldDialog&) = delete;
 
-// A page's dialog while its box is open. The page waits until it is closed, once. An answer
-// given while the engine is still asking is only written down: the engine completes the
-// dialog itself when it is done asking, and must not see it closed before.
-struct WebKitBrowser::OpenDialog {
-  explicit OpenDialog(WebKitScriptDialog* held) : dialog(webkit_script_dialog_ref(held)) {}
-  ~OpenDialog() { Close(nullptr); }
-  OpenDialog(const OpenDialog&) = delete;
-  OpenDialog& operator=(const OpenDialog&) = delete;
+  // The engine's script-dialog signal has returned.
+  void Asked() { asking_ = false; }
 
   // Closes it with the user's answer, or unanswered.
   void Close(const PageDialogAnswer* answer) {
-    if (!dialog) return;
-    WebKitScriptDialog* closing = std::exchange(dialog, nullptr);
+    if (!dialog_) return;
+    WebKitScriptDialog* closing = std::exchange(dialog_, nullptr);
     if (!answer) {
       AnswerAtOnce(closing);
     } else {
@@ -61,24 +63,35 @@ struct WebKitBrowser::OpenDialog {
           break;
       }
     }
-    if (!asking) webkit_script_dialog_close(closing);
+    if (!asking_) webkit_script_dialog_close(closing);
     webkit_script_dialog_unref(closing);
   }
 
-  WebKitScriptDialog* dialog;
-  bool asking = true;  // the engine's script-dialog signal has not returned yet
-  std::function<void()> close_box;
+ private:
+  WebKitScriptDialog* dialog_;
+  bool asking_ = true;
 };
 
-// A server's login request while the load waits for it. It is answered once: with the user's
+}  // namespace
+
+// The server's login request while the load waits for it. It is answered once: with the user's
 // login, without one (the server's own answer then loads), or cancelled, and the load with it.
 // Nothing of the login stays here once it is handed to the engine.
-struct WebKitBrowser::OpenLogin {
-  explicit OpenLogin(WebKitAuthenticationRequest* asked)
-      : request(GObjectRef<WebKitAuthenticationRequest>::Share(asked)) {}
-  ~OpenLogin() { Cancel(); }
-  OpenLogin(const OpenLogin&) = delete;
-  OpenLogin& operator=(const OpenLogin&) = delete;
+class WebKitBrowser::HeldLogin {
+ public:
+  explicit HeldLogin(WebKitAuthenticationRequest* asked)
+      : request_(GObjectRef<WebKitAuthenticationRequest>::Share(asked)) {}
+  ~HeldLogin() { Cancel(); }
+  HeldLogin(const HeldLogin&) = delete;
+  HeldLogin& operator=(const HeldLogin&) = delete;
+
+  // Watches for the engine to give the request up while the browser's prompt `id` is open.
+  void Watch(WebKitBrowser* browser, PagePrompts::Id id) {
+    browser_ = browser;
+    id_ = id;
+    cancelled_handler_ = g_signal_connect(request_.get(), "cancelled",
+                                          G_CALLBACK(&WebKitBrowser::LoginCancelled), this);
+  }
 
   void Answer(const std::optional<Login>& login) {
     const auto held = Take();
@@ -96,14 +109,19 @@ struct WebKitBrowser::OpenLogin {
   }
   // The request, no longer watched: whoever takes it answers it.
   GObjectRef<WebKitAuthenticationRequest> Take() {
-    if (cancelled_handler != 0) g_signal_handler_disconnect(request.get(), cancelled_handler);
-    cancelled_handler = 0;
-    return std::exchange(request, {});
+    if (cancelled_handler_ != 0) g_signal_handler_disconnect(request_.get(), cancelled_handler_);
+    cancelled_handler_ = 0;
+    return std::exchange(request_, {});
   }
 
-  GObjectRef<WebKitAuthenticationRequest> request;
-  gulong cancelled_handler = 0;  // the engine's "cancelled", while the box is open
-  std::function<void()> close_box;
+  WebKitBrowser* Browser() const { return browser_; }
+  PagePrompts::Id Id() const { return id_; }
+
+ private:
+  GObjectRef<WebKitAuthenticationRequest> request_;
+  gulong cancelled_handler_ = 0;
+  WebKitBrowser* browser_ = nullptr;
+  PagePrompts::Id id_ = 0;
 };
 
 gboolean WebKitBrowser::ViewScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
@@ -122,23 +140,19 @@ gboolean WebKitBrowser::ViewAuthenticate(WebKitWebView*, WebKitAuthenticationReq
   return TRUE;  // never the engine's own box, drawn inside the view
 }
 
-void WebKitBrowser::LoginCancelled(WebKitAuthenticationRequest* request, gpointer self) {
-  // The engine has given up the request (its load has ended): the box goes unanswered.
-  auto* browser = static_cast<WebKitBrowser*>(self);
-  const auto found = std::ranges::find_if(browser->open_logins_, [request](const auto& open) {
-    return open->request.get() == request;
-  });
-  if (found == browser->open_logins_.end()) return;
-  const std::shared_ptr<OpenLogin> open = *found;
-  browser->open_logins_.erase(found);
-  open->Take();
-  Guarded([&] {
-    if (open->close_box) open->close_box();
-  });
+void WebKitBrowser::LoginCancelled(WebKitAuthenticationRequest*, gpointer held) {
+  // The engine has given up the request (its load has ended): the box goes unanswered. Giving it
+  // up lets the login go, so nothing of it is read after.
+  const auto* login = static_cast<const HeldLogin*>(held);
+  WebKitBrowser* browser = login->Browser();
+  const PagePrompts::Id id = login->Id();
+  Guarded([&] { browser->prompts_.GivenUp(id); });
 }
 
 bool WebKitBrowser::ShowPageDialog(WebKitScriptDialog* dialog) {
-  if (!attended_ || dialogs_blocked_ || !layer_->prompts.page_dialog) return false;
+  if (!attended_ || !layer_->prompts.page_dialog) return false;
+  const auto offer_block = prompts_.DialogAsked();
+  if (!offer_block) return false;
   PageDialog shown;
   shown.kind = KindOf(dialog);
   const char* message = webkit_script_dialog_get_message(dialog);
@@ -147,33 +161,27 @@ bool WebKitBrowser::ShowPageDialog(WebKitScriptDialog* dialog) {
     const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
     shown.default_text = text ? text : "";
   }
-  shown.offer_block = ++dialogs_of_document_ >= 2;
-  auto open = std::make_shared<OpenDialog>(dialog);
-  open_dialogs_.push_back(open);
-  const std::weak_ptr<OpenDialog> weak = open;
+  shown.offer_block = *offer_block;
+  const auto held = std::make_shared<HeldDialog>(dialog);
+  const auto unanswered = [held] { held->Close(nullptr); };
+  const std::weak_ptr<HeldDialog> weak = held;
   const auto link = link_;
-  try {
-    open->close_box =
-        layer_->prompts.page_dialog(Owner(), shown, [weak, link](const PageDialogAnswer& answer) {
+  prompts_.Open(PagePrompts::Kind::Dialog, {unanswered, unanswered, {}}, [&](PagePrompts::Id id) {
+    return layer_->prompts.page_dialog(
+        Owner(), shown, [weak, link, id](const PageDialogAnswer& answer) {
           const auto answered = weak.lock();
-          if (!answered) return;
-          if (WebKitBrowser* browser = link->browser) {
-            std::erase(browser->open_dialogs_, answered);
-            if (answer.block_further) browser->dialogs_blocked_ = true;
-          }
+          WebKitBrowser* browser = link->browser;
+          if (!answered || !browser || !browser->prompts_.Answered(id)) return;
+          if (answer.block_further) browser->prompts_.StopDialogs();
           answered->Close(&answer);
         });
-  } catch (...) {
-    std::erase(open_dialogs_, open);
-    open->Close(nullptr);
-    throw;
-  }
-  open->asking = false;
+  });
+  held->Asked();
   return true;
 }
 
 void WebKitBrowser::ShowLogin(WebKitAuthenticationRequest* request) {
-  auto open = std::make_shared<OpenLogin>(request);
+  const auto held = std::make_shared<HeldLogin>(request);
   // A certificate or its PIN is no user name and password: the engine goes on without one, as
   // it does by itself.
   const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
@@ -184,7 +192,7 @@ void WebKitBrowser::ShowLogin(WebKitAuthenticationRequest* request) {
   // A control that shows no boxes (the hidden one) goes on without a login: its load shows the
   // server's answer.
   if (!attended_ || !asks_for_password || !layer_->prompts.login) {
-    open->Answer(std::nullopt);
+    held->Answer(std::nullopt);
     return;
   }
   LoginRequest asked;
@@ -194,41 +202,27 @@ void WebKitBrowser::ShowLogin(WebKitAuthenticationRequest* request) {
   const char* realm = webkit_authentication_request_get_realm(request);
   asked.realm = realm ? realm : "";
   asked.retry = webkit_authentication_request_is_retry(request);
-  open->cancelled_handler =
-      g_signal_connect(request, "cancelled", G_CALLBACK(&WebKitBrowser::LoginCancelled), this);
-  open_logins_.push_back(open);
-  const std::weak_ptr<OpenLogin> weak = open;
+  PagePrompts::Ends ends;
+  ends.unanswered = [held] { held->Cancel(); };
+  ends.unshown = [held] { held->Answer(std::nullopt); };
+  ends.given_up = [held] { held->Take(); };
+  const std::weak_ptr<HeldLogin> weak = held;
   const auto link = link_;
-  try {
-    open->close_box =
-        layer_->prompts.login(Owner(), asked, [weak, link](const std::optional<Login>& login) {
-          const auto answered = weak.lock();
-          if (!answered) return;
-          if (WebKitBrowser* browser = link->browser) std::erase(browser->open_logins_, answered);
-          answered->Answer(login);
-        });
-  } catch (...) {
-    std::erase(open_logins_, open);
-    open->Answer(std::nullopt);
-    throw;
-  }
+  prompts_.Open(PagePrompts::Kind::Login, std::move(ends), [&](PagePrompts::Id id) {
+    held->Watch(this, id);
+    return layer_->prompts.login(Owner(), asked,
+                                 [weak, link, id](const std::optional<Login>& login) {
+                                   const auto answered = weak.lock();
+                                   WebKitBrowser* browser = link->browser;
+                                   if (!answered || !browser || !browser->prompts_.Answered(id))
+                                     return;
+                                   answered->Answer(login);
+                                 });
+  });
 }
 
 void WebKitBrowser::DismissPrompts() {
-  auto dialogs = std::exchange(open_dialogs_, {});
-  for (const auto& dialog : dialogs) {
-    if (dialog->close_box) dialog->close_box();
-    dialog->Close(nullptr);
-  }
-  DismissLogins();
-}
-
-void WebKitBrowser::DismissLogins() {
-  auto logins = std::exchange(open_logins_, {});
-  for (const auto& login : logins) {
-    if (login->close_box) login->close_box();
-    login->Cancel();
-  }
+  prompts_.Commanded();
 }
 
 }  // namespace browser::webkit
