@@ -1,6 +1,6 @@
 #include "browser/RunFolder.h"
 
-#include "browser/Browser.h"
+#include "browser/Error.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -3,7 +3,7 @@
 // (LoginBox.h), and downloads.
 #pragma once
 
-#include "browser/Browser.h"
+#include "browser/HostPrompts.h"
 #include "ui/DownloadWindow.h"
 
 #include <functional>

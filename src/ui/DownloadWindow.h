@@ -2,7 +2,7 @@
 // "完成" with the ways to open the file and its folder, or why it failed.
 #pragma once
 
-#include "browser/Browser.h"
+#include "browser/FileDownload.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>

@@ -3,7 +3,7 @@
 // "取消".
 #pragma once
 
-#include "browser/Browser.h"
+#include "browser/HostPrompts.h"
 
 #include <functional>
 #include <optional>

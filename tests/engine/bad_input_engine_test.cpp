@@ -2,7 +2,9 @@
 // address-service answers that a tester's browser must survive. Each case says what the
 // program must do; after every case the window must still work and have lost nothing.
 #include "engine/WindowFixture.h"
+#include "support/Input.h"
 #include "support/ScriptWait.h"
+#include "support/Wait.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/container.h>
@@ -430,11 +432,16 @@ const std::vector<BadInput>& Cases() {
        Primary(Answer(Html("", "您的IP地址[<b>1.2.3.4</b>]"))),
        [](WindowTest& t) {
          EXPECT_EQ(t.Panel(TF_Web::IpPanel), "<b>1.2.3.4</b>");
-         t.server.Page("/markup", Html("&lt;b&gt;x&lt;/b&gt; &amp;amp;", "<a href=\"#\">a</a>"));
+         // The link's address is markup too: a script address keeps its text as written.
+         t.server.Page("/markup", Html("&lt;b&gt;x&lt;/b&gt; &amp;amp;",
+                                       "<a href=\"javascript:'&lt;b&gt;x&lt;/b&gt; &amp;amp;'\" "
+                                       "style=\"display:block;height:400px\">a</a>"));
          ASSERT_TRUE(t.GoAndWait("/markup"));
          EXPECT_EQ(t.Window().get_title(), "<b>x</b> &amp;");
-         t.Window().IE->StatusTextChange.emit("<b>x</b> &amp;");
-         EXPECT_EQ(t.Panel(TF_Web::LinkPanel), "<b>x</b> &amp;");
+         ASSERT_TRUE(test::MovePointerTo(t.Window().IE->Widget(), 40, 40));
+         EXPECT_TRUE(test::WaitFor([&] {
+           return t.Panel(TF_Web::LinkPanel) == "javascript:'<b>x</b> &amp;'";
+         })) << t.Panel(TF_Web::LinkPanel);
          for (std::size_t panel = 0; panel < t.Window().StatusBar1.PanelCount(); ++panel) {
            EXPECT_EQ(t.Window().StatusBar1.Panel(panel).DrawnText(),
                      t.Window().StatusBar1.Panel(panel).get_text())

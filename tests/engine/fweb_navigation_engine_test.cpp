@@ -37,22 +37,6 @@ void PressEnter(Gtk::Window& window) {
   test::PressKey(window, GDK_KEY_Return);
 }
 
-// Moves the display's pointer to (x, y) of the widget and waits until the server has moved it.
-void MovePointerTo(Gtk::Widget& widget, int x, int y) {
-  int root_x = 0, root_y = 0;
-  Gtk::Widget* top = widget.get_toplevel();
-  int in_top_x = 0, in_top_y = 0;
-  ASSERT_TRUE(widget.translate_coordinates(*top, x, y, in_top_x, in_top_y));
-  top->get_window()->get_origin(root_x, root_y);
-  const std::string command = "xdotool mousemove --sync " + std::to_string(root_x + in_top_x) +
-                              " " + std::to_string(root_y + in_top_y);
-  gint status = 0;
-  GError* error = nullptr;
-  const bool ran = g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, &error);
-  if (error) g_error_free(error);
-  ASSERT_TRUE(ran && g_spawn_check_wait_status(status, nullptr)) << command;
-}
-
 class FWebNavigationEngine : public testing::Test {
  protected:
   void SetUp() override {
@@ -187,11 +171,11 @@ TEST_F(FWebNavigationEngine, HoveredLinkShowsInTheLinkPanel) {
                               "width:200px;height:80px;background:#ccc\">link</a>"));
   ASSERT_TRUE(Load("/links"));
   auto& view = window_->IE->Widget();
-  MovePointerTo(view, 300, 300);
-  MovePointerTo(view, 40, 40);
+  ASSERT_TRUE(test::MovePointerTo(view, 300, 300));
+  ASSERT_TRUE(test::MovePointerTo(view, 40, 40));
   ASSERT_TRUE(test::WaitFor([&] { return Panel(TF_Web::LinkPanel) == server_.Url("/target?q=1"); }))
       << Panel(TF_Web::LinkPanel);
-  MovePointerTo(view, 300, 300);
+  ASSERT_TRUE(test::MovePointerTo(view, 300, 300));
   ASSERT_TRUE(test::WaitFor([&] { return Panel(TF_Web::LinkPanel).empty(); }))
       << Panel(TF_Web::LinkPanel);
 }

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
 
 namespace test {
 namespace {
@@ -49,6 +50,21 @@ void PressButtonOn(Gtk::Widget& widget, int x, int y) {
   event->button.y = y;
   gdk_event_set_device(event.get(), gdk_seat_get_pointer(DefaultSeat()));
   gtk_main_do_event(event.get());
+}
+
+bool MovePointerTo(Gtk::Widget& widget, int x, int y) {
+  Gtk::Widget* top = widget.get_toplevel();
+  int in_top_x = 0, in_top_y = 0;
+  if (!top || !widget.translate_coordinates(*top, x, y, in_top_x, in_top_y)) return false;
+  int root_x = 0, root_y = 0;
+  top->get_window()->get_origin(root_x, root_y);
+  const std::string command = "xdotool mousemove --sync " + std::to_string(root_x + in_top_x) +
+                              " " + std::to_string(root_y + in_top_y);
+  gint status = 0;
+  GError* error = nullptr;
+  const bool ran = g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, &error);
+  if (error) g_error_free(error);
+  return ran && g_spawn_check_wait_status(status, nullptr);
 }
 
 }  // namespace test

@@ -14,5 +14,8 @@ void PressKey(Gtk::Window& window, guint keyval, guint state = 0);
 void TypeText(Gtk::Window& window, const Glib::ustring& text);
 // A primary-button press at (x, y) of the widget's own window.
 void PressButtonOn(Gtk::Widget& widget, int x, int y);
+// Moves the display's pointer to (x, y) of the widget and waits until the server has moved it;
+// false when it could not.
+bool MovePointerTo(Gtk::Widget& widget, int x, int y);
 
 }  // namespace test

@@ -286,23 +286,23 @@ void ScriptedDownload::Cancel() {
   calls.push_back("Cancel");
   if (ended_) return;
   ended_ = true;
-  Cancelled.emit();
+  Raise(Cancelled);
 }
 
 void ScriptedDownload::PlayProgress(std::uint64_t received, std::uint64_t total) {
-  if (!ended_) Progress.emit(received, total);
+  if (!ended_) Raise(Progress, received, total);
 }
 
 void ScriptedDownload::PlayFinished() {
   if (ended_) return;
   ended_ = true;
-  Finished.emit(path_);
+  Raise(Finished, path_);
 }
 
 void ScriptedDownload::PlayFailed(const std::string& reason) {
   if (ended_) return;
   ended_ = true;
-  Failed.emit(reason);
+  Raise(Failed, reason);
 }
 
 void ScriptedBrowser::GoBack() {

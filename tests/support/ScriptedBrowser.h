@@ -11,6 +11,7 @@
 #pragma once
 
 #include "browser/Browser.h"
+#include "browser/HostPrompts.h"
 
 #include <gtkmm/label.h>
 

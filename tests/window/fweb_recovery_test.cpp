@@ -124,7 +124,7 @@ TEST_F(FWebRecovery, TheHiddenBrowsersCrashEndsTheProbeAndLeavesTheRestAlone) {
   EXPECT_TRUE(factory_.Hidden().calls.empty());
   // The relay is on: a pop-up's address goes to the visible browser.
   bool cancel = false;
-  factory_.Hidden().BeforeNavigate2.emit("http://pop.test/", cancel);
+  cancel = factory_.Hidden().RaiseBeforeNavigate2("http://pop.test/");
   EXPECT_TRUE(cancel);
   EXPECT_EQ(Visible().calls.back(), "Navigate:http://pop.test/");
   // A later crash of the idle relay changes nothing.

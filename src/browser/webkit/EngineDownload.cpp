@@ -50,7 +50,7 @@ void EngineDownload::SaveTo(const std::string& path) {
   if (!uri) {
     stage_ = Stage::Ended;
     webkit_download_cancel(download_.get());
-    Failed.emit("无法保存到该位置：" + path);
+    Raise(Failed, "无法保存到该位置：" + path);
     return;
   }
   webkit_download_set_destination(download_.get(), uri.get());
@@ -63,7 +63,7 @@ void EngineDownload::Cancel() {
   stage_ = Stage::Ended;
   webkit_download_cancel(download_.get());
   RemovePartialFile();
-  Cancelled.emit();
+  Raise(Cancelled);
 }
 
 void EngineDownload::RemovePartialFile() {
@@ -94,7 +94,7 @@ void EngineDownload::ReceivedData(WebKitDownload* engine, guint64, gpointer self
   const guint64 total = response ? webkit_uri_response_get_content_length(response) : 0;
   Guarded([&] {
     const auto keep = download->shared_from_this();
-    download->Progress.emit(received, total);
+    Raise(download->Progress, received, total);
   });
 }
 
@@ -118,12 +118,12 @@ void EngineDownload::DownloadFinished(WebKitDownload*, gpointer self) {
     download->self_ = nullptr;
     if (!download->failure_.empty()) {
       download->RemovePartialFile();
-      download->Failed.emit(download->failure_);
+      Raise(download->Failed, download->failure_);
     } else if (asking) {
       // Ended before anyone was asked: there is nothing to save.
-      download->Cancelled.emit();
+      Raise(download->Cancelled);
     } else {
-      download->Finished.emit(download->path_);
+      Raise(download->Finished, download->path_);
     }
   });
 }

@@ -2,7 +2,7 @@
 // it arrives; this follows it and answers the engine's question of where it goes.
 #pragma once
 
-#include "browser/Browser.h"
+#include "browser/FileDownload.h"
 #include "browser/webkit/GObjectRef.h"
 
 #include <webkit2/webkit2.h>

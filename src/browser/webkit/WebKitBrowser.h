@@ -19,6 +19,7 @@
 #include "browser/Browser.h"
 #include "browser/DeliveryQueue.h"
 #include "browser/ErrorPage.h"
+#include "browser/HostPrompts.h"
 #include "browser/LoadFailure.h"
 #include "browser/LoadSequencer.h"
 #include "browser/PagePrompts.h"

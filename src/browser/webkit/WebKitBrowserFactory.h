@@ -3,6 +3,7 @@
 #pragma once
 
 #include "browser/Browser.h"
+#include "browser/HostPrompts.h"
 
 #include <filesystem>
 #include <memory>
