@@ -12,7 +12,8 @@ constexpr const char* kResourceWatchKey = "keshie-resource-watch";
 
 // The document's navigation timing and its frame tree, read in the layer's world: every frame
 // element in document order, depth first, with the address of its document where the frame is
-// of the page's origin and its src otherwise.
+// of the page's origin and its src otherwise, or while its document has not come yet (the
+// frame then holds the blank one it starts with).
 constexpr const char* kTimingScript = R"(
 (() => {
   const entry = performance.getEntriesByType('navigation')[0];
@@ -25,7 +26,9 @@ constexpr const char* kTimingScript = R"(
       let url = element.src;
       try {
         inner = element.contentDocument;
-        if (inner) url = inner.location.href;
+        if (inner && (inner.location.href !== 'about:blank' || !element.src)) {
+          url = inner.location.href;
+        }
       } catch (e) {}
       if (frames.length < 50) frames.push({depth, url});
       if (inner) walk(inner, depth + 1);
