@@ -65,9 +65,18 @@ void TF_Web::WireHandlers() {
   IEReportChanged();
   ShowProbeTip();
   StatusBar1.Panel(TimePanel).TextChanged.connect(sigc::mem_fun(*this, &TF_Web::ShowTimeTip));
-  // The timing and the frame tree are read when the tester looks at them.
+  // The timing and the frame tree are read when the tester looks at them, and follow the loads
+  // while the pointer stays on their tip.
   for (const std::size_t panel : {TimePanel, FramesPanel}) {
-    StatusBar1.Panel(panel).TipAsked.connect([this] { IE->ReadReportTiming(); });
+    StatusBar1.Panel(panel).TipAsked.connect([this] {
+      IE->SetReportTipOpen(true);
+      IE->ReadReportTiming();
+    });
+    StatusBar1.Panel(panel).add_events(Gdk::LEAVE_NOTIFY_MASK);
+    StatusBar1.Panel(panel).signal_leave_notify_event().connect([this](GdkEventCrossing*) {
+      IE->SetReportTipOpen(false);
+      return false;
+    });
   }
   StatusBar1.Panel(LinkPanel).TextChanged.connect(sigc::mem_fun(*this, &TF_Web::ShowLinkTip));
   StatusBar1.Panel(LinkPanel).signal_size_allocate().connect(

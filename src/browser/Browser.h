@@ -76,11 +76,17 @@ class Browser {
   // What the control has seen of the load of the top-level document shown, from the navigation
   // that began it on; a frame's navigation leaves it.
   virtual LoadReport Report() const = 0;
-  // Reads the shown document's navigation timing and its frame tree into the report, once per
-  // load; ReportChanged follows. Not done on every load: the script that reads them makes the
-  // engine set up a script world for every later document of the view, which costs each load
-  // about a millisecond, so the window asks when the tester looks at what they tell.
+  // Reads the shown document's navigation timing and its frame tree into the report;
+  // ReportChanged follows. Asked before the load's document has committed, they are read after
+  // its commit; asked during the load, again once it is complete; never another document's.
+  // Not done on every load: the script that reads them makes the engine set up a script world
+  // for every later document of the view, which costs each load about a millisecond, so the
+  // window asks when the tester looks at what they tell.
   virtual void ReadReportTiming() = 0;
+  // A tip that shows the timing or the frame tree is up (the window has asked for it and the
+  // pointer is still on it), or has gone. While it is up, the timing is read for every load at
+  // its commit and again at its completion, so that the tip follows the document shown.
+  virtual void SetReportTipOpen(bool open) = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.

@@ -219,6 +219,8 @@ class ScriptedBrowser : public browser::Browser {
   browser::LoadReport Report() const override { return report_; }
   void ReadReportTiming() override { ++timing_reads; }
   int timing_reads = 0;  // ReadReportTiming calls
+  void SetReportTipOpen(bool open) override { tip_open = open; }
+  bool tip_open = false;
   // The report Report() gives from now on; raises ReportChanged at once.
   void SetReport(browser::LoadReport report);
 

@@ -121,9 +121,11 @@ TEST_F(FWebReport, TheTimingIsReadWhenItsTipIsLookedAt) {
     gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
                     gdk_screen_get_default(), x + 450, y + 200);
     ASSERT_TRUE(test::WaitFor([] { return ShownTooltip() == nullptr; }));
+    EXPECT_TRUE(test::WaitFor([&] { return !ie().tip_open; })) << "the pointer has left";
     const int before = ie().timing_reads;
     PointAt(Panel(index));
     EXPECT_TRUE(test::WaitFor([&] { return ie().timing_reads > before; })) << index;
+    EXPECT_TRUE(ie().tip_open) << "the layer reads again while the tip is up";
   }
   browser::LoadReport report = ie().Report();
   report.timing_read = true;

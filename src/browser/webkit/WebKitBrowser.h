@@ -24,6 +24,7 @@
 #include "browser/LoadSequencer.h"
 #include "browser/PagePrompts.h"
 #include "browser/PageReport.h"
+#include "browser/ReportRecorder.h"
 #include "browser/RunFolder.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/PopupWindows.h"
@@ -84,8 +85,9 @@ class WebKitBrowser final : public Browser {
   void ShowInspector(bool shown) override;
   bool InspectorShown() const override;
   void SavePagePicture(const std::string& path, PictureDone done) override;
-  LoadReport Report() const override { return report_; }
+  LoadReport Report() const override { return report_.Report(); }
   void ReadReportTiming() override;
+  void SetReportTipOpen(bool open) override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -132,7 +134,7 @@ class WebKitBrowser final : public Browser {
                                       WebKitURIRequest* request, gpointer self);
   static void ResourceFailed(WebKitWebResource* resource, GError* error, gpointer watch);
   static void ResourceFinished(WebKitWebResource* resource, gpointer watch);
-  static void TimingRead(GObject* view, GAsyncResult* result, gpointer link);
+  static void TimingAnswered(GObject* view, GAsyncResult* result, gpointer call);
   // Shows the response, or makes it a download: an attachment, or a type the view cannot show.
   void DecideResponse(WebKitResponsePolicyDecision* decision);
   void DownloadStarted(WebKitDownload* download);
@@ -141,12 +143,19 @@ class WebKitBrowser final : public Browser {
   // Raises what the load sequencer gave, in order, on the queue's turn, while the browser is
   // there.
   void Deliver(LoadEvents events);
-  // The page report: begun anew for each top-level load; ReportChanged follows on the next
-  // idle turn, once however many changes came before it.
-  void ResetReport(const std::string& url);
+  // The page report: the top-level load's facts for the recorder; ReportChanged follows on the
+  // next idle turn, once however many changes came before it.
+  void ReportLoadStarted(const std::string& url);
+  void ReportRedirected(const std::string& url);
+  void ReportCommitted();
+  void ReportLoadFailed(const GError* error);
+  void ReportLoadComplete();
+  void ReportConsoleLine(const ConsoleReport& console);
   void ReportChangedSoon();
   struct ResourceWatch;
   void ResourceEnded(WebKitWebResource* resource, const ResourceWatch& watch);
+  // Runs the timing script in the document shown, for the read the recorder asked for.
+  void ReadTiming(std::optional<ReadTicket> ticket);
   void Reported(const PageReport& report);
   void ScriptErrorReported(const ScriptErrorReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
@@ -216,9 +225,7 @@ class WebKitBrowser final : public Browser {
   bool ping_out_ = false;      // CheckResponsive's question has not been answered yet
   sigc::connection ping_timeout_;
 
-  LoadReport report_;
-  std::uint64_t report_load_ = 0;   // counts the top-level loads; a resource names its own
-  std::uint64_t timing_asked_ = 0;  // the load whose timing ReadReportTiming asked for
+  ReportRecorder report_;
   sigc::connection report_change_;
 };
 

@@ -48,10 +48,7 @@ gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* u
   const bool shows_page = GetsErrorPage(error);
   Guarded([&] {
     const std::string url = uri ? uri : "";
-    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-      browser->report_.error = error->message;
-      browser->ReportChangedSoon();
-    }
+    browser->ReportLoadFailed(error);
     auto refused = std::exchange(browser->refused_certificate_, std::nullopt);
     if (shows_page) {
       browser->loads_.Failed(url);

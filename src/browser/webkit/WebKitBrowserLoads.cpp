@@ -55,12 +55,12 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         const char* uri = webkit_web_view_get_uri(view);
         browser->started_uri_ = uri ? uri : "";
         browser->redirects_ = 0;
-        // The error page shown for a failed load stands for that load, whose report it keeps.
-        if (!browser->error_page_loading_) browser->ResetReport(browser->started_uri_);
+        browser->ReportLoadStarted(browser->started_uri_);
         browser->Deliver(browser->loads_.Started());
         break;
       }
       case WEBKIT_LOAD_COMMITTED: {
+        browser->ReportCommitted();
         browser->prompts_.DocumentCommitted();
         const char* given = webkit_web_view_get_uri(view);
         const std::string uri = given ? given : "";
@@ -79,6 +79,7 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         break;
       }
       case WEBKIT_LOAD_FINISHED:
+        browser->ReportLoadComplete();
         browser->Deliver(browser->loads_.Finished());
         if (auto failure = std::exchange(browser->failure_at_finish_, std::nullopt)) {
           browser->ShowErrorPage(std::move(*failure), {});
@@ -87,9 +88,7 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
       case WEBKIT_LOAD_REDIRECTED: {
         ++browser->redirects_;
         const char* uri = webkit_web_view_get_uri(view);
-        browser->report_.url = uri ? uri : "";
-        browser->report_.timing.redirects = browser->redirects_;
-        browser->ReportChangedSoon();
+        browser->ReportRedirected(uri ? uri : "");
         break;
       }
     }
@@ -150,13 +149,7 @@ void WebKitBrowser::Reported(const PageReport& report) {
   } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
     ScriptErrorReported(*error);
   } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
-    ConsoleLine line{console->message, console->source, console->line};
-    if (console->script_error) {
-      report_.AddScriptError(std::move(line));
-    } else {
-      report_.AddConsoleError(std::move(line));
-    }
-    ReportChangedSoon();
+    ReportConsoleLine(*console);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
+#include <glibmm/main.h>
 #include "browser/Guard.h"
 
 #include <glibmm/main.h>
@@ -10,19 +11,13 @@ namespace browser::webkit {
 
 namespace {
 
-// What a resource ended with, for the report: the server's status and its reason for an answer
-// of 400 or more.
-std::string StatusText(guint status) {
-  const char* phrase = soup_status_get_phrase(status);
-  return std::to_string(status) + (phrase && *phrase ? std::string(" ") + phrase : "");
-}
-
 // Where a resource keeps its watch.
 constexpr const char* kResourceWatchKey = "keshie-resource-watch";
 
 // The document's navigation timing and its frame tree, read in the layer's world: every frame
 // element in document order, depth first, with the address of its document where the frame is
-// of the page's origin and its src otherwise.
+// of the page's origin and its src otherwise, or while its document has not come yet (the
+// frame then holds the blank one it starts with).
 constexpr const char* kTimingScript = R"(
 (() => {
   const entry = performance.getEntriesByType('navigation')[0];
@@ -35,7 +30,9 @@ constexpr const char* kTimingScript = R"(
       let url = element.src;
       try {
         inner = element.contentDocument;
-        if (inner) url = inner.location.href;
+        if (inner && (inner.location.href !== 'about:blank' || !element.src)) {
+          url = inner.location.href;
+        }
       } catch (e) {}
       if (frames.length < 50) frames.push({depth, url});
       if (inner) walk(inner, depth + 1);
@@ -66,16 +63,13 @@ std::optional<double> Between(JSCValue* timing, const char* from, const char* to
   return *end - *start;
 }
 
-LoadTiming TimingOf(JSCValue* timing, std::int64_t redirects_seen) {
+LoadTiming TimingOf(JSCValue* timing) {
   LoadTiming parts;
   const auto count = Member(timing, "redirectCount");
   parts.redirects = count && jsc_value_is_number(count.get())
                         ? static_cast<std::int64_t>(jsc_value_to_double(count.get()))
                         : 0;
-  // Redirects to another origin are not counted by the page's timing; the engine's load saw
-  // them.
-  parts.redirects = std::max(parts.redirects, redirects_seen);
-  if (parts.redirects > 0) parts.redirect = Between(timing, "redirectStart", "redirectEnd");
+  parts.redirect = Between(timing, "redirectStart", "redirectEnd");
   parts.dns = Between(timing, "domainLookupStart", "domainLookupEnd");
   parts.connect = Between(timing, "connectStart", "connectEnd");
   parts.tls = Between(timing, "secureConnectionStart", "connectEnd");
@@ -87,28 +81,76 @@ LoadTiming TimingOf(JSCValue* timing, std::int64_t redirects_seen) {
   return parts;
 }
 
+// What the timing script gave.
+TimingRead ReadOf(JSCValue* value) {
+  TimingRead read;
+  if (const auto timing = Member(value, "timing"); timing && jsc_value_is_object(timing.get())) {
+    read.timing = TimingOf(timing.get());
+  }
+  if (const auto frames = Member(value, "frames"); frames && jsc_value_is_array(frames.get())) {
+    for (guint i = 0; i < LoadReport::kFramesKept; ++i) {
+      const auto frame =
+          GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property_at_index(frames.get(), i));
+      if (!frame || !jsc_value_is_object(frame.get())) break;
+      const auto depth = Member(frame.get(), "depth");
+      const auto url = Member(frame.get(), "url");
+      std::unique_ptr<char, decltype(&g_free)> text(url ? jsc_value_to_string(url.get()) : nullptr,
+                                                    &g_free);
+      read.frames.push_back(
+          {depth ? static_cast<int>(jsc_value_to_double(depth.get())) : 1, text ? text.get() : ""});
+    }
+  }
+  const auto count = Member(value, "count");
+  read.frame_count = count && jsc_value_is_number(count.get())
+                         ? static_cast<std::int64_t>(jsc_value_to_double(count.get()))
+                         : static_cast<std::int64_t>(read.frames.size());
+  return read;
+}
+
 }  // namespace
 
-// A resource of the current top-level load, from its start to its end.
+// A resource of the page, from its start to its end.
 struct WebKitBrowser::ResourceWatch {
   std::shared_ptr<WeakBrowser> link;
-  std::uint64_t load = 0;
-  bool main = false;
+  ResourceTicket ticket;
   bool cancelled = false;
   std::optional<std::string> error;
 };
 
 struct TimingCall {
   std::shared_ptr<WeakBrowser> link;
-  std::uint64_t load = 0;
+  ReadTicket ticket;
 };
 
-// The page report.
+// The page report: the engine's facts for the recorder.
 
-void WebKitBrowser::ResetReport(const std::string& url) {
-  ++report_load_;
-  report_ = {};
-  report_.url = url;
+void WebKitBrowser::ReportLoadStarted(const std::string& url) {
+  report_.LoadStarted(url, error_page_loading_);
+  ReportChangedSoon();
+}
+
+void WebKitBrowser::ReportRedirected(const std::string& url) {
+  report_.Redirected(url);
+  ReportChangedSoon();
+}
+
+void WebKitBrowser::ReportCommitted() {
+  ReadTiming(report_.Committed());
+  ReportChangedSoon();
+}
+
+void WebKitBrowser::ReportLoadFailed(const GError* error) {
+  report_.LoadFailed(error->message ? error->message : "",
+                     g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
+  ReportChangedSoon();
+}
+
+void WebKitBrowser::ReportLoadComplete() {
+  ReadTiming(report_.LoadComplete());
+}
+
+void WebKitBrowser::ReportConsoleLine(const ConsoleReport& console) {
+  report_.ConsoleReported({console.message, console.source, console.line}, console.script_error);
   ReportChangedSoon();
 }
 
@@ -124,19 +166,18 @@ void WebKitBrowser::ReportChangedSoon() {
 void WebKitBrowser::ViewResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
                                             WebKitURIRequest*, gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
-  // The error page's own load is none of the page's.
-  if (browser->error_page_loading_) return;
   Guarded([&] {
+    const auto ticket =
+        browser->report_.ResourceAsked(webkit_web_view_get_main_resource(view) == resource);
+    if (!ticket) return;
     auto watch = std::make_unique<ResourceWatch>();
     watch->link = browser->link_;
-    watch->load = browser->report_load_;
-    watch->main = webkit_web_view_get_main_resource(view) == resource;
+    watch->ticket = *ticket;
     g_signal_connect(resource, "failed", G_CALLBACK(&WebKitBrowser::ResourceFailed), watch.get());
     g_signal_connect(resource, "finished", G_CALLBACK(&WebKitBrowser::ResourceFinished),
                      watch.get());
     g_object_set_data_full(G_OBJECT(resource), kResourceWatchKey, watch.release(),
                            [](gpointer held) { delete static_cast<ResourceWatch*>(held); });
-    ++browser->report_.asked;
     browser->ReportChangedSoon();
   });
 }
@@ -152,85 +193,58 @@ void WebKitBrowser::ResourceFinished(WebKitWebResource* resource, gpointer data)
   auto* watch = static_cast<ResourceWatch*>(data);
   g_signal_handlers_disconnect_by_data(resource, data);
   WebKitBrowser* browser = watch->link->browser;
-  if (!browser || watch->load != browser->report_load_) return;
+  if (!browser) return;
   Guarded([&] { browser->ResourceEnded(resource, *watch); });
 }
 
 void WebKitBrowser::ResourceEnded(WebKitWebResource* resource, const ResourceWatch& watch) {
+  ResourceEnd end;
   const char* uri = webkit_web_resource_get_uri(resource);
-  const std::string url = uri ? uri : "";
-  WebKitURIResponse* response = webkit_web_resource_get_response(resource);
-  const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
-  if (watch.main) {
-    if (status != 0) {
-      report_.status = static_cast<int>(status);
-      const char* phrase = soup_status_get_phrase(status);
-      report_.reason = phrase ? phrase : "";
+  end.url = uri ? uri : "";
+  if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
+    const guint status = webkit_uri_response_get_status_code(response);
+    end.status = static_cast<int>(status);
+    const char* phrase = status ? soup_status_get_phrase(status) : nullptr;
+    end.reason = phrase ? phrase : "";
+    const char* type = webkit_uri_response_get_mime_type(response);
+    end.mime_type = type ? type : "";
+    if (const guint64 length = webkit_uri_response_get_content_length(response)) {
+      end.size = length;
     }
-    const char* type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
-    report_.mime_type = type ? type : "";
-    const guint64 length = response ? webkit_uri_response_get_content_length(response) : 0;
-    if (length > 0) report_.size = length;
-    if (watch.error && !watch.cancelled) report_.error = *watch.error;
   }
-  // A cancelled resource (the page went on without it) is neither loaded nor failed.
-  if (watch.cancelled) return ReportChangedSoon();
-  if (watch.error) {
-    report_.AddFailure({url, *watch.error});
-  } else if (status >= 400) {
-    report_.AddFailure({url, StatusText(status)});
-  } else {
-    ++report_.loaded;
-  }
-  ReportChangedSoon();
+  end.error = watch.error;
+  end.cancelled = watch.cancelled;
+  if (report_.ResourceEnded(watch.ticket, end)) ReportChangedSoon();
 }
 
 void WebKitBrowser::ReadReportTiming() {
-  if (!layer_->load_reports || timing_asked_ == report_load_) return;
-  timing_asked_ = report_load_;
-  auto call = std::make_unique<TimingCall>(TimingCall{link_, report_load_});
+  if (layer_->load_reports) ReadTiming(report_.TimingAsked());
+}
+
+void WebKitBrowser::SetReportTipOpen(bool open) {
+  if (layer_->load_reports) report_.TipOpen(open);
+}
+
+void WebKitBrowser::ReadTiming(std::optional<ReadTicket> ticket) {
+  if (!ticket) return;
+  auto call = std::make_unique<TimingCall>(TimingCall{link_, *ticket});
   webkit_web_view_evaluate_javascript(view_.get(), kTimingScript, -1, kWorld, nullptr,
-                                      cancellable_.get(), &WebKitBrowser::TimingRead,
+                                      cancellable_.get(), &WebKitBrowser::TimingAnswered,
                                       call.release());
 }
 
-void WebKitBrowser::TimingRead(GObject* view, GAsyncResult* result, gpointer data) {
+void WebKitBrowser::TimingAnswered(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<TimingCall> call(static_cast<TimingCall*>(data));
   GError* error = nullptr;
   const auto value = GObjectRef<JSCValue>::Adopt(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
   if (error) g_error_free(error);
   WebKitBrowser* browser = call->link->browser;
-  // A load that began since has a report of its own.
-  if (!browser || call->load != browser->report_load_) return;
-  if (!value || !jsc_value_is_object(value.get())) return;
+  if (!browser || !value || !jsc_value_is_object(value.get())) return;
   Guarded([&] {
-    LoadReport& report = browser->report_;
-    report.timing_read = true;
-    if (const auto timing = Member(value.get(), "timing");
-        timing && jsc_value_is_object(timing.get())) {
-      report.timing = TimingOf(timing.get(), browser->redirects_);
+    if (browser->report_.TimingResult(call->ticket, ReadOf(value.get()))) {
+      browser->ReportChangedSoon();
     }
-    report.frames.clear();
-    if (const auto frames = Member(value.get(), "frames");
-        frames && jsc_value_is_array(frames.get())) {
-      for (guint i = 0; i < LoadReport::kFramesKept; ++i) {
-        const auto frame =
-            GObjectRef<JSCValue>::Adopt(jsc_value_object_get_property_at_index(frames.get(), i));
-        if (!frame || !jsc_value_is_object(frame.get())) break;
-        const auto depth = Member(frame.get(), "depth");
-        const auto url = Member(frame.get(), "url");
-        std::unique_ptr<char, decltype(&g_free)> text(
-            url ? jsc_value_to_string(url.get()) : nullptr, &g_free);
-        report.frames.push_back({depth ? static_cast<int>(jsc_value_to_double(depth.get())) : 1,
-                                 text ? text.get() : ""});
-      }
-    }
-    const auto count = Member(value.get(), "count");
-    report.frame_count = count && jsc_value_is_number(count.get())
-                             ? static_cast<std::int64_t>(jsc_value_to_double(count.get()))
-                             : static_cast<std::int64_t>(report.frames.size());
-    browser->ReportChangedSoon();
   });
 }
 
