@@ -1,6 +1,7 @@
 #include "BrowserLayerOptions.h"
 
 #include "BuildSettings.h"
+#include "browser/GlibOwners.h"
 #include "resources/Resources.h"
 
 #include <gio/gio.h>
@@ -14,12 +15,10 @@ namespace {
 
 std::string ErrorScript() {
   const std::string path = keshie::ResourcePath("script-errors.js");
-  GError* error = nullptr;
-  GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+  browser::GErrorOwner error;
+  GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, error.Out());
   if (!bytes) {
-    const std::string message = error->message;
-    g_error_free(error);
-    throw browser::Error("页面脚本缺失：" + message);
+    throw browser::Error("页面脚本缺失：" + std::string(error ? error->message : ""));
   }
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));

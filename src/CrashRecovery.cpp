@@ -1,6 +1,6 @@
 #include "CrashRecovery.h"
 
-#include "browser/ErrorPage.h"
+#include "browser/StandInPage.h"
 
 namespace crash_recovery {
 
@@ -16,11 +16,11 @@ Action ReloadRule::PageCrashed(const std::string& url) {
 }
 
 std::string ErrorPage(const std::string& url, const std::string& what) {
-  const std::string address = browser::EscapeHtml(url);
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>无法显示网页</title>"
-         "</head><body><h1>无法显示网页</h1><p>" +
-         browser::EscapeHtml(what) + "</p><p>地址：" + address +
-         "</p><p>点击“刷新”可再次打开此网页。</p></body></html>";
+  return browser::StandInPage("无法显示网页", "无法显示网页")
+      .Paragraph(what)
+      .Address(url)
+      .Paragraph("点击“刷新”可再次打开此网页。")
+      .Html();
 }
 
 }  // namespace crash_recovery

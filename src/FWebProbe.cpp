@@ -4,6 +4,7 @@
 #include "DebugLines.h"
 #include "FWeb.h"
 #include "Func.h"
+#include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 
 #include <glib.h>
@@ -26,8 +27,7 @@ constexpr glong kShownCharacters = 64;
 
 Glib::ustring Shown(const std::string& text) {
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    const std::unique_ptr<char, decltype(&g_free)> valid(
-        g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), &g_free);
+    const browser::GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
     return Shown(valid.get());
   }
   if (g_utf8_strlen(text.data(), static_cast<gssize>(text.size())) <= kShownCharacters) {

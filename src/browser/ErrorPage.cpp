@@ -1,8 +1,10 @@
 #include "browser/ErrorPage.h"
 
 #include "browser/AsciiText.h"
+#include "browser/StandInPage.h"
 
 #include <string>
+#include <vector>
 
 namespace browser {
 namespace {
@@ -57,111 +59,32 @@ const char* ProblemText(CertificateProblem problem) {
   return "证书未通过验证";
 }
 
-constexpr const char* kStyle =
-    "body{font:14px sans-serif;color:#222;background:#f3f3f3;margin:0;padding:40px 24px}"
-    "main{max-width:680px;margin:0 auto;background:#fff;border:1px solid #c8c8c8;"
-    "border-radius:4px;padding:20px 28px}"
-    "h1{font-size:20px;font-weight:normal;margin:0 0 12px}"
-    "p{margin:8px 0;line-height:1.5}"
-    ".url{font-family:monospace;word-break:break-all;background:#f6f6f6;padding:2px 4px}"
-    ".detail{color:#666;font-size:12px}"
-    "table{border-collapse:collapse;margin:8px 0;font-size:13px}"
-    "th{text-align:left;font-weight:normal;color:#555;padding:2px 12px 2px 0;vertical-align:top;"
-    "white-space:nowrap}"
-    "td{word-break:break-all;padding:2px 0}"
-    "ul{margin:4px 0;padding-left:22px}"
-    ".buttons{margin-top:18px}"
-    ".buttons a{display:inline-block;margin-right:8px;padding:5px 16px;border:1px solid #8a8a8a;"
-    "border-radius:3px;background:#eee;color:#000;text-decoration:none}"
-    ".buttons a:hover{background:#e2e2e2}";
-
-void AddRow(std::string& html, const char* name, const std::string& value) {
-  if (value.empty()) return;
-  html += "<tr><th>";
-  html += name;
-  html += "</th><td>";
-  html += EscapeHtml(value);
-  html += "</td></tr>";
-}
-
 }  // namespace
-
-std::string EscapeHtml(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 std::string ErrorPageHtml(const LoadFailure& failure, std::string_view token, bool offer_continue) {
   const Wording wording = WordingOf(failure.reason);
-  std::string html =
-      "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
-      "<title>无法访问此网页</title><style>";
-  html += kStyle;
-  html += "</style></head><body><main><h1>";
-  html += wording.heading;
-  html += "</h1><p>";
-  html += wording.explanation;
-  html += "</p><p>地址：<span class=\"url\">";
-  html += EscapeHtml(failure.url);
-  html += "</span></p>";
+  StandInPage page("无法访问此网页", wording.heading);
+  page.Paragraph(wording.explanation).Address(failure.url);
   if (failure.certificate) {
     const CertificateFacts& facts = *failure.certificate;
-    html += "<p>证书的问题：</p><ul>";
-    for (const CertificateProblem problem : facts.problems) {
-      html += "<li>";
-      html += ProblemText(problem);
-      html += "</li>";
-    }
-    html += "</ul><table>";
-    AddRow(html, "主题", facts.subject);
-    AddRow(html, "颁发者", facts.issuer);
-    AddRow(html, "生效时间", facts.valid_from);
-    AddRow(html, "失效时间", facts.valid_until);
-    AddRow(html, "SHA-256 指纹", facts.sha256);
-    html += "</table>";
+    std::vector<std::string> problems;
+    for (const CertificateProblem problem : facts.problems)
+      problems.push_back(ProblemText(problem));
+    page.List("证书的问题：", problems)
+        .Facts({{"主题", facts.subject},
+                {"颁发者", facts.issuer},
+                {"生效时间", facts.valid_from},
+                {"失效时间", facts.valid_until},
+                {"SHA-256 指纹", facts.sha256}});
   }
-  if (!failure.detail.empty()) {
-    html += "<p class=\"detail\">引擎的说明：";
-    html += EscapeHtml(failure.detail);
-    html += "</p>";
-  }
-  const std::string escaped_token = EscapeHtml(token);
-  html += "<p class=\"buttons\"><a id=\"retry\" href=\"";
-  html += kScheme;
-  html += kRetry;
-  html += escaped_token;
-  html += "\">重试</a>";
+  if (!failure.detail.empty()) page.Note("引擎的说明：" + failure.detail);
+  const std::string token_text(token);
+  page.Button("retry", std::string(kScheme) + std::string(kRetry) + token_text, "重试");
   if (offer_continue) {
-    html += "<a id=\"continue\" href=\"";
-    html += kScheme;
-    html += kContinue;
-    html += escaped_token;
-    html += "\">继续访问（仅本次运行）</a>";
+    page.Button("continue", std::string(kScheme) + std::string(kContinue) + token_text,
+                "继续访问（仅本次运行）");
   }
-  html += "</p></main></body></html>";
-  return html;
+  return page.Html();
 }
 
 bool IsErrorPageAddress(std::string_view url) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "browser/LoadFailure.h"
+#include "browser/StandInPage.h"
 
 #include <optional>
 #include <string>
@@ -27,8 +28,5 @@ struct ErrorPageAction {
 bool IsErrorPageAddress(std::string_view url);
 // The action that an address of the scheme asks for, or none when it is not one.
 std::optional<ErrorPageAction> ErrorPageActionOf(std::string_view url);
-
-// The text with &, <, >, " and ' written as character references.
-std::string EscapeHtml(std::string_view text);
 
 }  // namespace browser

@@ -1,5 +1,7 @@
 #include "browser/SuggestedName.h"
 
+#include "browser/GlibOwners.h"
+
 #include <glib.h>
 
 #include <memory>
@@ -38,8 +40,7 @@ std::string CleanSuggestedName(std::string_view suggested) {
   // NULs are control characters too; the UTF-8 check would count them as invalid.
   std::string bytes(suggested);
   std::erase(bytes, '\0');
-  std::unique_ptr<gchar, decltype(&g_free)> valid(
-      g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())), &g_free);
+  const GText valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
   const std::string text = valid.get();
 
   // The last part of a path, either kind of separator.

@@ -1,6 +1,7 @@
 #include "browser/UrlFixup.h"
 
 #include "browser/AsciiText.h"
+#include "browser/GlibOwners.h"
 
 #include <glib.h>
 
@@ -48,13 +49,8 @@ bool IsPortAfter(std::string_view text, std::size_t colon) {
 }
 
 std::optional<std::string> FileUrl(const std::string& path) {
-  GError* error = nullptr;
-  std::unique_ptr<char, decltype(&g_free)> uri(g_filename_to_uri(path.c_str(), nullptr, &error),
-                                               &g_free);
-  if (!uri) {
-    g_error_free(error);
-    return std::nullopt;
-  }
+  const GText uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) return std::nullopt;
   return std::string(uri.get());
 }
 

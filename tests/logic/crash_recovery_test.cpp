@@ -1,4 +1,5 @@
 #include "CrashRecovery.h"
+#include "browser/ErrorPage.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,27 @@ TEST(CrashRecovery, ErrorPageShowsAddressAndReasonAsText) {
   EXPECT_EQ(page.find("<i>"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_NE(page.find("charset=\"utf-8\""), std::string::npos);
+}
+
+// The page's style sheet, the look that the program's own pages share.
+std::string StyleOf(const std::string& page) {
+  const auto begin = page.find("<style>");
+  const auto end = page.find("</style>");
+  if (begin == std::string::npos || end == std::string::npos) return {};
+  return page.substr(begin, end - begin);
+}
+
+TEST(CrashRecovery, ErrorPageKeepsItsTextsInTheLookOfTheFailedLoadsPage) {
+  const std::string page = crash_recovery::ErrorPage("http://x.test/", "页面脚本已被停止。");
+  for (const char* text :
+       {"<title>无法显示网页</title>", "<h1>无法显示网页</h1>", "<p>页面脚本已被停止。</p>",
+        "http://x.test/", "<p>点击“刷新”可再次打开此网页。</p>"}) {
+    EXPECT_NE(page.find(text), std::string::npos) << text;
+  }
+  const std::string failed = browser::ErrorPageHtml(
+      {"http://x.test/", browser::FailureReason::ConnectionRefused, "", std::nullopt}, "t", false);
+  EXPECT_FALSE(StyleOf(page).empty());
+  EXPECT_EQ(StyleOf(page), StyleOf(failed));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "browser/webkit/EngineDownload.h"
 
+#include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 #include "browser/SuggestedName.h"
 
@@ -45,8 +46,7 @@ void EngineDownload::SaveTo(const std::string& path) {
   path_ = path;
   // The user was asked before a file there is replaced.
   webkit_download_set_allow_overwrite(download_.get(), TRUE);
-  std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(path.c_str(), nullptr, nullptr),
-                                                &g_free);
+  const GText uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (!uri) {
     stage_ = Stage::Ended;
     webkit_download_cancel(download_.get());

@@ -1,5 +1,7 @@
 #include "browser/webkit/LoadErrors.h"
 
+#include "browser/GlibOwners.h"
+
 #include <array>
 #include <cctype>
 #include <memory>
@@ -9,10 +11,8 @@
 namespace browser::webkit {
 namespace {
 
-using GText = std::unique_ptr<char, decltype(&g_free)>;
-
 std::string Take(char* text) {
-  const GText owned(text, &g_free);
+  const GText owned(text);
   return owned ? std::string(owned.get()) : std::string();
 }
 

@@ -1,5 +1,6 @@
 #include "browser/webkit/PageReportCodec.h"
 
+#include "browser/GlibOwners.h"
 #include "browser/webkit/GObjectRef.h"
 
 #include <jsc/jsc.h>
@@ -42,7 +43,7 @@ bool IsSet(const GObjectRef<JSCValue>& value) {
 std::string Text(JSCValue* object, const char* name) {
   const auto value = Property(object, name);
   if (!IsSet(value)) return {};
-  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value.get()), &g_free);
+  const GText text(jsc_value_to_string(value.get()));
   return text ? text.get() : "";
 }
 

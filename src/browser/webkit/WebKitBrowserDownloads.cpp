@@ -1,5 +1,6 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
+#include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 #include "browser/webkit/EngineDownload.h"
 
@@ -18,11 +19,10 @@ WebKitBrowser* BrowserOf(WebKitWebView* view) {
 bool IsAttachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
   if (!headers) return false;
-  char* disposition = nullptr;
-  if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
-  const bool attachment = disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
-  g_free(disposition);
-  return attachment;
+  char* given = nullptr;
+  if (!soup_message_headers_get_content_disposition(headers, &given, nullptr)) return false;
+  const GText disposition(given);
+  return disposition && g_ascii_strcasecmp(disposition.get(), "attachment") == 0;
 }
 
 }  // namespace

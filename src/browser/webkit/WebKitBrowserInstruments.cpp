@@ -1,5 +1,6 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
+#include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 
 namespace browser::webkit {
@@ -39,13 +40,12 @@ void WebKitBrowser::SavePagePicture(const std::string& path, PictureDone done) {
 
 void WebKitBrowser::PictureTaken(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PictureCall> call(static_cast<PictureCall*>(data));
-  GError* error = nullptr;
+  GErrorOwner error;
   cairo_surface_t* surface =
-      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, error.Out());
   std::optional<std::string> failure;
   if (!surface) {
     failure = error ? error->message : "";
-    if (error) g_error_free(error);
   } else {
     const cairo_status_t status = cairo_surface_write_to_png(surface, call->path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(status);

@@ -1,5 +1,6 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
+#include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 
 #include <glibmm/main.h>
@@ -33,12 +34,11 @@ void WebKitBrowser::CheckResponsive() {
 void WebKitBrowser::PingAnswered(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<WeakBrowser>> link(
       static_cast<std::shared_ptr<WeakBrowser>*>(data));
-  GError* error = nullptr;
+  GErrorOwner error;
   if (JSCValue* value =
-          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.Out())) {
     g_object_unref(value);
   }
-  if (error) g_error_free(error);
   WebKitBrowser* browser = (*link)->browser;
   if (!browser) return;
   // An answer, or the end of the page's process: either way nothing waits any more.

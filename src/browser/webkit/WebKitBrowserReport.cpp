@@ -1,6 +1,6 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
-#include <glibmm/main.h>
+#include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 
 #include <glibmm/main.h>
@@ -94,8 +94,7 @@ TimingRead ReadOf(JSCValue* value) {
       if (!frame || !jsc_value_is_object(frame.get())) break;
       const auto depth = Member(frame.get(), "depth");
       const auto url = Member(frame.get(), "url");
-      std::unique_ptr<char, decltype(&g_free)> text(url ? jsc_value_to_string(url.get()) : nullptr,
-                                                    &g_free);
+      const GText text(url ? jsc_value_to_string(url.get()) : nullptr);
       read.frames.push_back(
           {depth ? static_cast<int>(jsc_value_to_double(depth.get())) : 1, text ? text.get() : ""});
     }
@@ -235,10 +234,9 @@ void WebKitBrowser::ReadTiming(std::optional<ReadTicket> ticket) {
 
 void WebKitBrowser::TimingAnswered(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<TimingCall> call(static_cast<TimingCall*>(data));
-  GError* error = nullptr;
+  GErrorOwner error;
   const auto value = GObjectRef<JSCValue>::Adopt(
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-  if (error) g_error_free(error);
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.Out()));
   WebKitBrowser* browser = call->link->browser;
   if (!browser || !value || !jsc_value_is_object(value.get())) return;
   Guarded([&] {

@@ -1,5 +1,6 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
+#include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 #include "browser/webkit/PageReportCodec.h"
 
@@ -82,19 +83,17 @@ void WebKitBrowser::PageMessage(WebKitUserContentManager*, WebKitJavascriptResul
 
 void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
-  GError* error = nullptr;
+  GErrorOwner error;
   if (JSCValue* value =
-          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.Out())) {
     g_object_unref(value);
   }
   std::optional<std::string> failure;
-  if (error) {
-    // A node, a function or a promise cannot be passed back, but the script has run.
-    if (!g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
-      failure =
-          g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? kViewGone : error->message;
-    }
-    g_error_free(error);
+  // A node, a function or a promise cannot be passed back, but the script has run.
+  if (error && !g_error_matches(error.get(), WEBKIT_JAVASCRIPT_ERROR,
+                                WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
+    failure =
+        g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) ? kViewGone : error->message;
   }
   WebKitBrowser* browser = call->link->browser;
   if (!browser) {

@@ -7,6 +7,7 @@
 // It reads the document through the engine's own DOM objects and listens with native event
 // listeners: no script of ours runs in the page for it, so the page gets no script world of
 // ours and cannot see the reports, and a page cannot send the engine's messages itself.
+#include "browser/GlibOwners.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/PageReportCodec.h"
 
@@ -25,10 +26,7 @@ namespace {
 namespace codec = browser::webkit::codec;
 using browser::webkit::GObjectRef;
 
-struct GFreeDeleter {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<gchar, GFreeDeleter>;
+using browser::GText;
 
 std::string Text(gchar* owned) {
   const GText text(owned);
