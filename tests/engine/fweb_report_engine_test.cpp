@@ -2,8 +2,7 @@
 // frame loads: once the load is complete they tell of the document shown, and at no time of
 // the one shown before it.
 #include "WindowFixture.h"
-
-#include <gdk/gdk.h>
+#include "support/Input.h"
 
 #include <string>
 #include <vector>
@@ -87,12 +86,7 @@ TEST_F(FWebReportEngine, TipsAskedDuringTheLoadTellOfTheDocumentShownOnceItIsCom
 // The pointer rests on the frames panel, its tip open, while the next page loads.
 TEST_F(FWebReportEngine, AnOpenTipFollowsTheLoad) {
   ui::StatusPanel& panel = Panel(TF_Web::FramesPanel);
-  int x = 0;
-  int y = 0;
-  panel.get_window()->get_origin(x, y);
-  const Gtk::Allocation box = panel.get_allocation();
-  gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
-                  gdk_screen_get_default(), x + box.get_width() / 2, y + box.get_height() / 2);
+  test::PointAtMiddle(panel);
   ASSERT_TRUE(test::WaitFor([] {
     for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
       if (shown->get_mapped() && shown->get_type_hint() == Gdk::WINDOW_TYPE_HINT_TOOLTIP) {

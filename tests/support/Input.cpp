@@ -67,4 +67,13 @@ bool MovePointerTo(Gtk::Widget& widget, int x, int y) {
   return ran && g_spawn_check_wait_status(status, nullptr);
 }
 
+void PointAtMiddle(Gtk::Widget& widget) {
+  int x = 0;
+  int y = 0;
+  widget.get_window()->get_origin(x, y);
+  const Gtk::Allocation box = widget.get_allocation();
+  gdk_device_warp(gdk_seat_get_pointer(DefaultSeat()), gdk_screen_get_default(),
+                  x + box.get_width() / 2, y + box.get_height() / 2);
+}
+
 }  // namespace test

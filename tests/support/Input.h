@@ -17,5 +17,7 @@ void PressButtonOn(Gtk::Widget& widget, int x, int y);
 // Moves the display's pointer to (x, y) of the widget and waits until the server has moved it;
 // false when it could not.
 bool MovePointerTo(Gtk::Widget& widget, int x, int y);
+// Warps the pointer onto the middle of a widget that has a window of its own (a status panel).
+void PointAtMiddle(Gtk::Widget& widget);
 
 }  // namespace test

@@ -4,6 +4,7 @@
 #include "FWeb.h"
 #include "ReportText.h"
 #include "support/FWebAccess.h"
+#include "support/Input.h"
 #include "support/ManualProbeClock.h"
 #include "support/MessageBoxes.h"
 #include "support/ReportFixture.h"
@@ -92,12 +93,7 @@ Gtk::Window* ShownTooltip() {
 
 // Moves the real pointer onto the middle of the panel (a window of its own).
 void PointAt(ui::StatusPanel& panel) {
-  int x = 0;
-  int y = 0;
-  panel.get_window()->get_origin(x, y);
-  const Gtk::Allocation box = panel.get_allocation();
-  gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
-                  gdk_screen_get_default(), x + box.get_width() / 2, y + box.get_height() / 2);
+  test::PointAtMiddle(panel);
 }
 
 // The timing and the frame tree are read when the pointer rests on their panels, and what
