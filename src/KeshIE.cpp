@@ -46,11 +46,16 @@ int main(int argc, char** argv) {
   auto windows = std::make_unique<MainWindows>(settings, factory, start);
   F_Web = &windows->First();
   if (start.automation) {
-    factory.ServeAutomation(
-        {.name = "KeshIE",
-         .version = KESHIE_VERSION,
-         .open_window = [&windows] { return windows->OpenForSession(); },
-         .session_changed = [&windows](bool running) { windows->SessionChanged(running); }});
+    factory.ServeAutomation({.name = "KeshIE",
+                             .version = KESHIE_VERSION,
+                             .open_window = [&windows] { return windows->OpenForSession(); },
+                             .session_changed =
+                                 [&windows](bool running) {
+                                   windows->SessionChanged(running);
+                                   // The session's end ends the run, as the main window's close
+                                   // does.
+                                   if (!running) Gtk::Main::quit();
+                                 }});
   }
   // Said once on the debug channel, for scripts that wait for a started browser.
   auto blank_page = std::make_shared<sigc::connection>();

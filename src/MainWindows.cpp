@@ -3,7 +3,6 @@
 #include "browser/Guard.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/main.h>
 
 MainWindows::MainWindows(const Settings& settings, browser::BrowserFactory& factory,
                          const command_line::StartOptions& start)
@@ -45,6 +44,4 @@ void MainWindows::SessionChanged(bool running) {
   session_running_ = running;
   first_->ShowAutomationBar(running);
   for (const auto& window : others_) window->ShowAutomationBar(running);
-  // The session's end ends the run, as the close of the first window does.
-  if (!running) Gtk::Main::quit();
 }

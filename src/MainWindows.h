@@ -22,7 +22,7 @@ class MainWindows {
   TF_Web& First() { return *first_; }
   // A window for the session, shown; gives its visible browser.
   browser::Browser* OpenForSession();
-  // A session has begun or ended: the windows say so while it runs, and its end ends the run.
+  // A session has begun or ended: the windows say so while it runs.
   void SessionChanged(bool running);
 
  private:
