@@ -28,14 +28,18 @@ browser::Browser* MainWindows::OpenForSession() {
   opened.ApplyStartOptions(options);
   opened.ShowAutomationBar(session_running_);
   others_.push_back(std::move(window));
-  // Closed, it goes, on the next turn: the close may come from inside its own handlers.
-  opened.signal_hide().connect([this, &opened] {
-    Glib::signal_idle().connect_once([this, &opened] {
-      browser::Guarded([&] {
-        others_.remove_if([&opened](const auto& held) { return held.get() == &opened; });
-      });
-    });
-  });
+  // Closed, it goes, on the next turn: the close may come from inside its own handlers. Only
+  // closed: a session minimises a window by hiding it.
+  opened.signal_delete_event().connect(
+      [this, &opened](GdkEventAny*) {
+        Glib::signal_idle().connect_once([this, &opened] {
+          browser::Guarded([&] {
+            others_.remove_if([&opened](const auto& held) { return held.get() == &opened; });
+          });
+        });
+        return false;
+      },
+      true);
   opened.show();
   return opened.IE.get();
 }

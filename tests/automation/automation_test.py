@@ -259,6 +259,14 @@ def main_session(site):
                  "the size the window reports")
         wait_for(lambda: d.get_window_position() == {"x": 40, "y": 50},
                  "the position the window reports")
+    with check("minimise, maximise and full screen: the program goes on, the window comes back"):
+        d.minimize_window()
+        d.maximize_window()
+        d.fullscreen_window()
+        d.set_window_rect(width=800, height=600)
+        wait_for(lambda: d.get_window_size() == {"width": 800, "height": 600},
+                 "the size after the window came back")
+        expect(d.title, "One", "the page")
     with check("the page-load time-out"):
         d.set_page_load_timeout(1)
         try:
