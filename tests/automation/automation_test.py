@@ -133,6 +133,7 @@ class Session:
                                           service_log_path=log)
         programs = children(self.driver.service.process.pid)
         if len(programs) != 1:
+            self.driver.quit()
             raise AssertionError("the driver runs %d programs" % len(programs))
         self.pid = programs[0]
 
@@ -159,6 +160,7 @@ def main_session(site):
     d = s.driver
     with check("the session names the program and its version"):
         expect(d.capabilities.get("browserName"), "KeshIE", "browserName")
+        # The engine leaves out a micro version of 0.
         expect(d.capabilities.get("browserVersion"), VERSION.removesuffix(".0"), "browserVersion")
     with check("the hidden browser is never a window handle, and its probe still runs"):
         expect(len(d.window_handles), 1, "handles at start")
