@@ -28,7 +28,7 @@ class MainWindows {
  private:
   void Opened(TF_Web& window);
 
-  const Settings& settings_;
+  const Settings settings_;
   browser::BrowserFactory& factory_;
   command_line::StartOptions start_;
   bool session_running_ = false;
