@@ -90,6 +90,13 @@ def children(pid):
     return found
 
 
+def descendants(pid):
+    found = children(pid)
+    for child in list(found):
+        found += descendants(child)
+    return found
+
+
 def run_folders(pid):
     base = tempfile.gettempdir()
     return [name for name in os.listdir(base) if name.startswith("keshie-run-%d-" % pid)]
@@ -138,7 +145,9 @@ class Session:
         self.pid = programs[0]
 
     def quit(self):
-        with check("%s: quit ends the program and removes its run folder" % self.name):
+        with check("%s: quit ends the program and its engine processes, and removes its run "
+                   "folder" % self.name):
+            engine = descendants(self.pid)
             try:
                 self.driver.quit()
             finally:
@@ -148,6 +157,7 @@ class Session:
                 stop(self.pid)
             if left:
                 raise AssertionError("the program was still running after quit")
+            wait_for(lambda: all(ended(pid) for pid in engine), "the engine's processes end")
             expect(run_folders(self.pid), [], "run folders left")
 
 
