@@ -30,6 +30,15 @@ execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${STAGE}/share/applications/${A
 if(NOT status EQUAL 0 OR NOT out STREQUAL "")
   message(FATAL_ERROR "desktop-file-validate: ${out}")
 endif()
+# The launcher hands the program the addresses it is opened with, for the types it declares.
+file(READ ${STAGE}/share/applications/${APP_ID}.desktop entry)
+foreach(line "Exec=KeshIE %U"
+             "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;")
+  string(FIND "${entry}" "${line}\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "the desktop entry lacks the line: ${line}")
+  endif()
+endforeach()
 execute_process(COMMAND ${APPSTREAMCLI} validate --no-net --pedantic
                         ${STAGE}/share/metainfo/${APP_ID}.metainfo.xml
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)

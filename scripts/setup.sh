@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; quick when all are
+# Installs the Debian packages that building, running and testing need (the automation test
+# drives the program through WebKitWebDriver with Selenium); quick when all are
 # there already. With `bench`, also the browsers that the benchmark sets the program against
 # and the session bus they start in; the test command never installs them.
 set -euo pipefail
@@ -10,6 +11,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai
   desktop-file-utils appstream
+  webkit2gtk-driver python3-selenium
   clang
 )
 

@@ -12,7 +12,7 @@ TF_Web* F_Web = nullptr;
 
 TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : settings_(settings) {
   IE = factory.Create(nullptr);
-  IE2 = factory.Create(IE.get());
+  IE2 = factory.CreateHidden(IE.get());
   // The hidden browser's pages are the address services' and the pop-ups it relays: nobody is
   // there to answer them, nobody asked for a file from them, and nothing it loads may pass a
   // bad certificate.

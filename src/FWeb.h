@@ -1,6 +1,7 @@
 // The main window: the visible browser and what a tester wants beside it.
 #pragma once
 
+#include "CommandLine.h"
 #include "CrashRecovery.h"
 #include "ReportText.h"
 #include "Settings.h"
@@ -16,6 +17,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/image.h>
+#include <gtkmm/infobar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/menu.h>
@@ -75,6 +77,9 @@ class TF_Web : public Gtk::Window {
   Gtk::Label Label3{"脚本："};
   ui::HistoryComboBox CbbJs;
   Gtk::Button BtnExec{"执行(_E)", true};
+  // Says that a WebDriver session drives the window.
+  Gtk::InfoBar AutomationBar;
+  Gtk::Label AutomationBarText{"此窗口由自动化程序控制"};
   // The view area holds IE's widget in the window and stands for it, as "IE", to assistive
   // tools: the engine's own view tells them neither where it is nor that it shows. Declared
   // before the browsers, so that it outlives their widgets.
@@ -139,6 +144,11 @@ class TF_Web : public Gtk::Window {
   void IEProcessTerminated(browser::Browser::PageEnd reason);
   void IEUnresponsive();
   void IE2ProcessTerminated(browser::Browser::PageEnd reason);
+  // The start that the command line asked for: the options menu's new-window and script-error
+  // options, then the address, opened as if typed into the address box and Go pressed.
+  void ApplyStartOptions(const command_line::StartOptions& start);
+  // A WebDriver session drives the window, or no longer does.
+  void ShowAutomationBar(bool shown);
   // Layout.
   void BtnCfgClick();
   void BtnWlcClick();
@@ -157,6 +167,7 @@ class TF_Web : public Gtk::Window {
   void BuildCoolBar();
   void BuildViewArea();
   void BuildStatusBar();
+  void BuildAutomationBar();
   void BuildOptionsMenu();
   void WireHandlers();
   void OpenUrl(const std::string& url);

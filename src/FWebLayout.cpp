@@ -105,12 +105,27 @@ void TF_Web::BuildControls() {
   BuildCoolBar();
   BuildViewArea();
   BuildStatusBar();
+  BuildAutomationBar();
   Root.pack_start(Panel1, Gtk::PACK_SHRINK);
+  Root.pack_start(AutomationBar, Gtk::PACK_SHRINK);
   Root.pack_start(ViewArea, Gtk::PACK_EXPAND_WIDGET);
   Root.pack_start(StatusBar1, Gtk::PACK_SHRINK);
   add(Root);
   BuildOptionsMenu();
   Root.show_all();
+}
+
+// Above the view, shown only while a WebDriver session drives the window.
+void TF_Web::BuildAutomationBar() {
+  ui::NameControl(AutomationBar, "AutomationBar");
+  AutomationBar.set_message_type(Gtk::MESSAGE_INFO);
+  AutomationBarText.set_use_markup(false);
+  AutomationBarText.set_halign(Gtk::ALIGN_START);
+  if (auto* content = dynamic_cast<Gtk::Container*>(AutomationBar.get_content_area())) {
+    content->add(AutomationBarText);
+  }
+  AutomationBarText.show();
+  AutomationBar.set_no_show_all(true);
 }
 
 void TF_Web::BuildFrame() {

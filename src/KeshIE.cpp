@@ -1,9 +1,13 @@
-// Program entry: the application title, the toolkit, the default error handler, the main
-// window and the loop. The program takes no command line and keeps nothing between runs.
+// Program entry: the command line, the application title, the toolkit, the default error
+// handler, the main window and the loop. The program keeps nothing between runs, and each start
+// is a run of its own: nothing is handed to a program already running.
 #include "BrowserLayerOptions.h"
+#include "BuildSettings.h"
+#include "CommandLine.h"
 #include "DebugLines.h"
 #include "FWeb.h"
 #include "Func.h"
+#include "MainWindows.h"
 #include "Settings.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
 #include "resources/Resources.h"
@@ -14,9 +18,19 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
-int main() {
+int main(int argc, char** argv) {
+  const auto command =
+      command_line::Parse(std::vector<std::string>(argv, argv + argc), KESHIE_VERSION);
+  std::cout << command.out;
+  std::cerr << command.error;
+  if (!command.start) return command.status;
+  const command_line::StartOptions& start = *command.start;
+
   Glib::set_application_name(ui::kApplicationTitle);
   // The toolkit alone, as a bare engine view starts: the program registers nothing with the
   // desktop session.
@@ -25,10 +39,24 @@ int main() {
   ui::InstallDefaultErrorHandler();
 
   const Settings settings;
-  browser::WebKitBrowserFactory factory(BrowserLayerOptions(settings.home_page),
+  auto layer_options = BrowserLayerOptions(settings.home_page);
+  layer_options.automation = start.automation;
+  browser::WebKitBrowserFactory factory(std::move(layer_options),
                                         ui::BrowserPrompts(&Func::ShellOpen));
-  auto main_window = std::make_unique<TF_Web>(settings, factory);
-  F_Web = main_window.get();
+  auto windows = std::make_unique<MainWindows>(settings, factory, start);
+  F_Web = &windows->First();
+  if (start.automation) {
+    factory.ServeAutomation({.name = "KeshIE",
+                             .version = KESHIE_VERSION,
+                             .open_window = [&windows] { return windows->OpenForSession(); },
+                             .session_changed =
+                                 [&windows](bool running) {
+                                   windows->SessionChanged(running);
+                                   // The session's end ends the run, as the main window's close
+                                   // does.
+                                   if (!running) Gtk::Main::quit();
+                                 }});
+  }
   // Said once on the debug channel, for scripts that wait for a started browser.
   auto blank_page = std::make_shared<sigc::connection>();
   *blank_page =
@@ -39,10 +67,10 @@ int main() {
         }
       });
   // Closing the main window ends the program, also while other windows are open.
-  ui::RunMainWindow(*main_window);
+  ui::RunMainWindow(windows->First());
   // Downloads still running end with the program, and leave no partial files.
   ui::CloseDownloadWindows();
-  main_window.reset();
   F_Web = nullptr;
+  windows.reset();
   return 0;
 }

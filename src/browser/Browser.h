@@ -149,6 +149,9 @@ class BrowserFactory {
  public:
   virtual ~BrowserFactory() = default;
   virtual std::unique_ptr<Browser> Create(Browser* related) = 0;
+  // A control that is never shown in a window and that no one drives (the hidden browser): a
+  // WebDriver session never sees it among its windows.
+  virtual std::unique_ptr<Browser> CreateHidden(Browser* related) { return Create(related); }
 };
 
 }  // namespace browser

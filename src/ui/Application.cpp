@@ -62,7 +62,13 @@ void InstallDefaultErrorHandler() {
 }
 
 void RunMainWindow(Gtk::Window& window) {
-  auto closed = window.signal_hide().connect([] { Gtk::Main::quit(); });
+  // On its close, not on its hiding: a WebDriver session minimises a window by hiding it.
+  auto closed = window.signal_delete_event().connect(
+      [](GdkEventAny*) {
+        Gtk::Main::quit();
+        return false;
+      },
+      true);
   // Asked to end (the session's logout, kill, Ctrl+C in a terminal): the run ends as when its
   // window is closed, and what it leaves behind goes.
   std::vector<guint> ends;

@@ -20,7 +20,8 @@ void InstallDefaultErrorHandler();
 // The message text of the exception being handled; call inside a catch block.
 std::string CurrentExceptionMessage();
 
-// Shows the main window and runs the toolkit's loop until that window closes, also while
+// Shows the main window and runs the toolkit's loop until that window closes (a close that no
+// handler refuses; hiding it is no close), also while
 // other windows of the program are open, or until the process is asked to end (SIGTERM,
 // SIGINT, SIGHUP), which returns the same way. The toolkit must be initialised (Gtk::Main).
 void RunMainWindow(Gtk::Window& window);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -89,9 +90,11 @@ class FWebProbeEngine : public testing::Test {
   void SetUp() override { test::ClearMessageBoxes(); }
   void TearDown() override { EXPECT_TRUE(test::MessageBoxes().empty()); }
 
-  void Start(Settings settings) {
-    factory_ = std::make_unique<browser::WebKitBrowserFactory>(BrowserLayerOptions("about:blank"),
-                                                               ui::BrowserPrompts());
+  void Start(Settings settings, bool automation = false) {
+    auto options = BrowserLayerOptions("about:blank");
+    options.automation = automation;
+    factory_ =
+        std::make_unique<browser::WebKitBrowserFactory>(std::move(options), ui::BrowserPrompts());
     window_ = std::make_unique<TF_Web>(settings, *factory_);
     window_->show();
   }
@@ -151,6 +154,28 @@ TEST_F(FWebProbeEngine, ServiceThatNeverAnswersTimesOutAndPopUpsStillReachTheMai
   Func::RunScript(*window_->IE, "window.open('/popped')", {});
   ASSERT_TRUE(test::WaitFor([&] { return window_->get_title() == "弹出的页"; }, 15s));
   EXPECT_EQ(window_->CbbUrl.get_entry_text(), server.Url("/popped"));
+  EXPECT_EQ(server.Requests("/popped"), 1);
+}
+
+// Where a WebDriver session may drive the program, the hidden browser shares no web process with
+// the visible one, and still probes and relays.
+TEST_F(FWebProbeEngine, UnderAutomationTheHiddenBrowserStillProbesAndRelays) {
+  address_service::Server primary({.port = 0, .fixed_address = "203.0.113.5"});
+  test::TestServer server;
+  server.Page("/opener", "<!DOCTYPE html><html><body>opener</body></html>");
+  server.Page("/popped", "<!DOCTYPE html><html><head><title>弹出的页</title></head></html>");
+  Settings settings;
+  settings.primary_service = primary.Origin();
+  settings.fallback_service = closed_.Url("");
+  Start(settings, true);
+  ASSERT_TRUE(ProbeEnded());
+  EXPECT_EQ(IpText(), "203.0.113.5");
+
+  TF_WebTestAccess::OpenUrl(*window_, server.Url("/opener"));
+  ASSERT_TRUE(
+      test::WaitFor([&] { return Func::GetDocUrl(*window_->IE) == server.Url("/opener"); }, 15s));
+  Func::RunScript(*window_->IE, "window.open('/popped')", {});
+  ASSERT_TRUE(test::WaitFor([&] { return window_->get_title() == "弹出的页"; }, 15s));
   EXPECT_EQ(server.Requests("/popped"), 1);
 }
 

@@ -11,13 +11,15 @@ namespace browser::webkit {
 namespace {
 
 // Related to the opener, as the engine wants for `create`, but with a content manager of its
-// own: the layer's error script reports to the opener's browser only. The extension's reports
+// own: the layer's error script reports to the opener's browser only. A WebDriver session drives
+// the windows that its views open. The extension's reports
 // of a pop-up's documents go to the pop-up's view, where nobody reads them.
 WebKitWebView* NewPopupView(WebKitWebView* opener) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
-                                            "settings", webkit_web_view_get_settings(opener),
-                                            "user-content-manager", manager, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
+      webkit_web_view_get_settings(opener), "user-content-manager", manager,
+      "is-controlled-by-automation", webkit_web_view_is_controlled_by_automation(opener), nullptr));
   g_object_unref(manager);
   return view;
 }

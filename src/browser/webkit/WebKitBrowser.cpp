@@ -15,7 +15,8 @@ void DropWeakBrowser(gpointer link) {
 
 }  // namespace
 
-WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related)
+WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related,
+                             bool driven)
     : layer_(std::move(layer)),
       application_(std::make_shared<ApplicationDispatch>(link_)),
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())) {
@@ -26,11 +27,12 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
   // context of the view it is related to.
   auto manager = GObjectRef<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
   gpointer object =
-      related
-          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                         layer_->settings.get(), "user-content-manager", manager.get(), nullptr)
-          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", layer_->context.get(), "settings",
-                         layer_->settings.get(), "user-content-manager", manager.get(), nullptr);
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                             layer_->settings.get(), "user-content-manager", manager.get(),
+                             "is-controlled-by-automation", driven, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", layer_->context.get(), "settings",
+                             layer_->settings.get(), "user-content-manager", manager.get(),
+                             "is-controlled-by-automation", driven, nullptr);
   view_ = GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
   g_object_set_data_full(G_OBJECT(object), kWeakBrowserKey, new std::shared_ptr<WeakBrowser>(link_),
                          &DropWeakBrowser);
@@ -54,6 +56,8 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
   g_signal_connect(view, "load-failed-with-tls-errors",
                    G_CALLBACK(&WebKitBrowser::ViewLoadFailedWithTlsErrors), this);
   g_signal_connect(view, "create", G_CALLBACK(&WebKitBrowser::ViewCreate), this);
+  // A session's close of the view's window comes as the view's close request.
+  if (driven) g_signal_connect(view, "close", G_CALLBACK(&WebKitBrowser::ViewClose), this);
   g_signal_connect(view, "script-dialog", G_CALLBACK(&WebKitBrowser::ViewScriptDialog), this);
   g_signal_connect(view, "authenticate", G_CALLBACK(&WebKitBrowser::ViewAuthenticate), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(&WebKitBrowser::ViewContextMenu), this);
@@ -198,6 +202,13 @@ void WebKitBrowser::Deliver(LoadEvents events) {
           break;
       }
     }
+  });
+}
+
+void WebKitBrowser::ViewClose(WebKitWebView*, gpointer self) {
+  Guarded([&] {
+    // As if the user closed the window; its holder decides what that ends.
+    if (Gtk::Window* window = static_cast<WebKitBrowser*>(self)->Owner()) window->close();
   });
 }
 

@@ -26,6 +26,7 @@
 #include "browser/PageReport.h"
 #include "browser/ReportRecorder.h"
 #include "browser/RunFolder.h"
+#include "browser/webkit/AutomationSessions.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/PopupWindows.h"
 #include "browser/webkit/WebKitDocument.h"
@@ -59,12 +60,15 @@ struct BrowserCommons {
   bool load_reports = true;  // the controls keep Report()
   Prompts prompts;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
+  // The context's WebDriver sessions, when it may be driven; goes before the context.
+  std::unique_ptr<AutomationSessions> automation;
 };
 
 class WebKitBrowser final : public Browser {
  public:
-  // `related`: a view whose web process the new one shares, or none.
-  WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related);
+  // `related`: a view whose web process the new one shares, or none. `driven`: a view that the
+  // layer's WebDriver session drives.
+  WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related, bool driven);
   ~WebKitBrowser() override;
 
   Gtk::Widget& Widget() override;
@@ -111,6 +115,7 @@ class WebKitBrowser final : public Browser {
                                               GTlsCertificate* certificate,
                                               GTlsCertificateFlags errors, gpointer self);
   static GtkWidget* ViewCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void ViewClose(WebKitWebView* view, gpointer self);
   static gboolean ViewScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static gboolean ViewAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                    gpointer self);

@@ -1,9 +1,11 @@
 #include "browser/webkit/WebKitBrowserFactory.h"
 
+#include "browser/webkit/AutomationSessions.h"
 #include "browser/webkit/PageReportCodec.h"
 #include "browser/webkit/WebKitBrowser.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace browser {
 namespace {
@@ -60,6 +62,9 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
         delete static_cast<std::weak_ptr<webkit::BrowserCommons>*>(layer);
       },
       GConnectFlags{});
+  if (options.automation) {
+    layer_->automation = std::make_unique<webkit::AutomationSessions>(context);
+  }
   layer_->settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(true));
   layer_->unattended_settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(false));
 }
@@ -69,7 +74,20 @@ WebKitBrowserFactory::~WebKitBrowserFactory() = default;
 std::unique_ptr<Browser> WebKitBrowserFactory::Create(Browser* related) {
   auto* related_browser = dynamic_cast<webkit::WebKitBrowser*>(related);
   return std::make_unique<webkit::WebKitBrowser>(
-      layer_, related_browser ? related_browser->View() : nullptr);
+      layer_, related_browser ? related_browser->View() : nullptr, layer_->automation != nullptr);
+}
+
+std::unique_ptr<Browser> WebKitBrowserFactory::CreateHidden(Browser* related) {
+  // A view related to a driven one is driven too, whatever it is made with: where the context
+  // may be driven, a hidden view shares no web process.
+  auto* related_browser =
+      layer_->automation ? nullptr : dynamic_cast<webkit::WebKitBrowser*>(related);
+  return std::make_unique<webkit::WebKitBrowser>(
+      layer_, related_browser ? related_browser->View() : nullptr, false);
+}
+
+void WebKitBrowserFactory::ServeAutomation(AutomationHost host) {
+  if (layer_->automation) layer_->automation->Serve(std::move(host));
 }
 
 }  // namespace browser

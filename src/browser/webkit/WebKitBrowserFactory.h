@@ -2,6 +2,7 @@
 // include: it names no WebKit type.
 #pragma once
 
+#include "browser/Automation.h"
 #include "browser/Browser.h"
 #include "browser/HostPrompts.h"
 
@@ -30,6 +31,9 @@ class WebKitBrowserFactory final : public BrowserFactory {
     // The script that the layer injects into every page (script-errors.js, beside the layer),
     // which reports the page's uncaught errors.
     std::string error_script;
+    // The web context may be driven by a WebDriver session: every control but the hidden ones
+    // is then a view that the session drives, and it answers the page's dialogs itself.
+    bool automation = false;
   };
 
   // `prompts`: how a control shows a script error of its page while not silent, the page's
@@ -41,6 +45,10 @@ class WebKitBrowserFactory final : public BrowserFactory {
   // A control whose view shares the web process of `related`'s view when one is given (less
   // memory; a crash or a busy page then affects both).
   std::unique_ptr<Browser> Create(Browser* related) override;
+  std::unique_ptr<Browser> CreateHidden(Browser* related) override;
+
+  // Who a session that drives the controls names and asks for windows; only with automation.
+  void ServeAutomation(AutomationHost host);
 
  private:
   // Web context, settings, error script and the layer's own windows, shared with every

@@ -124,8 +124,10 @@ class WebKitBrowser::HeldLogin {
   PagePrompts::Id id_ = 0;
 };
 
-gboolean WebKitBrowser::ViewScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
+gboolean WebKitBrowser::ViewScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog,
                                          gpointer self) {
+  // A WebDriver session answers only the engine's own dialogs.
+  if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
   auto* browser = static_cast<WebKitBrowser*>(self);
   bool shown = false;
   Guarded([&] { shown = browser->ShowPageDialog(dialog); });

@@ -1,0 +1,36 @@
+// The program's command line, `KeshIE [OPTION…] [ADDRESS]`, read in GLib's way: what a start
+// is asked for, or what to say instead of starting.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace command_line {
+
+// What a page's request for a new window does at start (the options menu's N1 and N2).
+enum class Popups { Block, ThisWindow, Window };
+
+struct StartOptions {
+  // Opened at start in place of the blank page, as if typed into the address box.
+  std::optional<std::string> address;
+  Popups popups = Popups::ThisWindow;
+  // N4 unchecked: the page's script errors are shown.
+  bool show_script_errors = false;
+  // The program may be driven by a WebDriver session.
+  bool automation = false;
+};
+
+// Either the options to start with, or the end of the run: the status to exit with and what
+// to write first, to standard output (help, version) or to standard error (one line).
+struct Parsed {
+  std::optional<StartOptions> start;
+  int status = 0;
+  std::string out;
+  std::string error;
+};
+
+// `args` as main gets them, the program's name first. `version` is what --version says.
+Parsed Parse(const std::vector<std::string>& args, const std::string& version);
+
+}  // namespace command_line

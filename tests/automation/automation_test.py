@@ -1,0 +1,397 @@
+#!/usr/bin/python3
+"""Drives the real program through the real WebKitWebDriver with Selenium against pages served
+on 127.0.0.1, and checks each command by its effect: at the server, in the page, or in what the
+driver reports. Also the command line without a session: an address, --help, --version and a
+bad option.
+
+Usage: automation_test.py PROGRAM VERSION. Runs on the display it is given (with-xvfb.sh).
+Prints one line per check and a summary; exits 1 when a check failed.
+"""
+
+import contextlib
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import site_pages  # noqa: E402
+
+from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import TimeoutException  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support import expected_conditions  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+from selenium.webdriver.webkitgtk.options import Options  # noqa: E402
+
+PROGRAM, VERSION = sys.argv[1], sys.argv[2]
+DRIVER = "/usr/bin/WebKitWebDriver"
+CERTIFICATE = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "tls",
+                            name) for name in ("test-server.crt", "test-server.key")]
+DEADLINE = 20  # seconds, for every wait on the program
+
+results = []
+
+
+@contextlib.contextmanager
+def check(name):
+    """One check: its failure is recorded and the next check goes on."""
+    try:
+        yield
+        results.append((name, None))
+        print("ok    %s" % name, flush=True)
+    except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+        reason = "%s: %s" % (type(error).__name__, str(error).strip().splitlines()[0]
+                             if str(error).strip() else "")
+        results.append((name, reason))
+        print("FAIL  %s\n      %s" % (name, reason), flush=True)
+        traceback.print_exc(limit=3)
+
+
+def wait_for(condition, what, deadline=DEADLINE):
+    """Polls `condition` until it gives a true value, for at most `deadline` seconds."""
+    end = time.monotonic() + deadline
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("not within %d s: %s" % (deadline, what))
+        time.sleep(0.05)
+
+
+def expect(actual, expected, what):
+    if actual != expected:
+        raise AssertionError("%s: %r, expected %r" % (what, actual, expected))
+
+
+def png_size(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        raise AssertionError("not a PNG")
+    return struct.unpack(">II", data[16:24])
+
+
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                if int(fields[1]) == pid:
+                    found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+def descendants(pid):
+    found = children(pid)
+    for child in list(found):
+        found += descendants(child)
+    return found
+
+
+def run_folders(pid):
+    base = tempfile.gettempdir()
+    return [name for name in os.listdir(base) if name.startswith("keshie-run-%d-" % pid)]
+
+
+def ended(pid):
+    """The process has gone (a zombie that its parent has yet to reap counts as gone)."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+def stop(pid):
+    """Ends a program that this test started and that did not end by itself."""
+    if ended(pid):
+        return
+    os.kill(pid, signal.SIGTERM)
+    with contextlib.suppress(AssertionError):
+        wait_for(lambda: ended(pid), "the program ends on SIGTERM", 10)
+    if not ended(pid):
+        os.kill(pid, signal.SIGKILL)
+
+
+class Session:
+    """A WebDriver session with the program, ended by quit with its checks."""
+
+    def __init__(self, name, args=(), accept_insecure=False):
+        self.name = name
+        options = Options()
+        options.binary_location = PROGRAM
+        options.add_argument("--automation")
+        for arg in args:
+            options.add_argument(arg)
+        options.set_capability("browserName", "KeshIE")
+        if accept_insecure:
+            options.set_capability("acceptInsecureCerts", True)
+        log = os.path.join(tempfile.gettempdir(), "keshie-automation-driver.log")
+        self.driver = webdriver.WebKitGTK(executable_path=DRIVER, options=options,
+                                          service_log_path=log)
+        programs = children(self.driver.service.process.pid)
+        if len(programs) != 1:
+            self.driver.quit()
+            raise AssertionError("the driver runs %d programs" % len(programs))
+        self.pid = programs[0]
+
+    def quit(self):
+        with check("%s: quit ends the program and its engine processes, and removes its run "
+                   "folder" % self.name):
+            engine = descendants(self.pid)
+            try:
+                self.driver.quit()
+            finally:
+                with contextlib.suppress(AssertionError):
+                    wait_for(lambda: ended(self.pid), "the program ends")
+                left = not ended(self.pid)
+                stop(self.pid)
+            if left:
+                raise AssertionError("the program was still running after quit")
+            wait_for(lambda: all(ended(pid) for pid in engine), "the engine's processes end")
+            expect(run_folders(self.pid), [], "run folders left")
+
+
+def text_of(driver, element_id):
+    return driver.find_element(By.ID, element_id).text
+
+
+def main_session(site):
+    s = Session("default")
+    d = s.driver
+    with check("the session names the program and its version"):
+        expect(d.capabilities.get("browserName"), "KeshIE", "browserName")
+        # The engine leaves out a micro version of 0.
+        expect(d.capabilities.get("browserVersion"), VERSION.removesuffix(".0"), "browserVersion")
+    with check("the hidden browser is never a window handle, and its probe still runs"):
+        expect(len(d.window_handles), 1, "handles at start")
+        wait_for(lambda: [r for r in site.requests if r["host"] == site_pages.PROBE_HOST],
+                 "the address probe asks the service through the proxy")
+        expect(len(d.window_handles), 1, "handles after the probe")
+    with check("navigate, title, current address"):
+        d.get(site.url("/one"))
+        expect(d.title, "One", "title")
+        expect(d.current_url, site.url("/one"), "address")
+        expect(len(site.seen("/one")), 1, "requests for /one")
+    with check("back, forward, refresh"):
+        d.get(site.url("/two"))
+        d.back()
+        expect(d.title, "One", "title after back")
+        d.forward()
+        expect(d.title, "Two", "title after forward")
+        before = len(site.seen("/two"))
+        d.refresh()
+        expect(len(site.seen("/two")), before + 1, "requests for /two after refresh")
+    with check("find elements by css, id, xpath and link text; text, attribute, rectangle"):
+        d.get(site.url("/elements"))
+        box = d.find_element(By.CSS_SELECTOR, "div.box[data-kind]")
+        expect(box.id, d.find_element(By.ID, "box").id, "css and id find the same element")
+        expect(box.text, "box text", "text")
+        expect(box.get_attribute("data-kind"), "square", "attribute")
+        expect(box.rect, {"x": 30, "y": 40, "width": 120, "height": 50}, "rectangle")
+        expect(d.find_element(By.XPATH, "//li[@class='pick']").text, "b", "xpath")
+        expect(d.find_element(By.LINK_TEXT, "go to two").get_attribute("id"), "link", "link")
+    with check("click a button and a link"):
+        d.find_element(By.ID, "btn").click()
+        expect(text_of(d, "btn"), "clicked", "button after click")
+        d.find_element(By.LINK_TEXT, "go to two").click()
+        wait_for(lambda: d.title == "Two", "the link's page")
+    with check("screenshots of the page and of one element"):
+        d.get(site.url("/elements"))
+        width, height = png_size(d.get_screenshot_as_png())
+        inner = d.execute_script("return [innerWidth, innerHeight]")
+        expect([width, height], inner, "page screenshot size")
+        expect(png_size(d.find_element(By.ID, "box").screenshot_as_png), (120, 50),
+               "element screenshot size")
+    with check("type into an input and submit the form: the value reaches the server"):
+        d.get(site.url("/form"))
+        field = d.find_element(By.ID, "q")
+        field.send_keys("hello 世界")
+        expect(field.get_property("value"), "hello 世界", "typed value")
+        d.find_element(By.ID, "go").click()
+        wait_for(lambda: site.seen("/submit", "POST"), "the form's post")
+        posted = urllib.parse.parse_qs(site.seen("/submit", "POST")[0]["body"])
+        expect(posted.get("q"), ["hello 世界"], "value at the server")
+        wait_for(lambda: d.title == "Submitted", "the answer page")
+        expect(text_of(d, "got"), "hello 世界", "value shown")
+    with check("scripts, sync and async"):
+        expect(d.execute_script("return document.title + arguments[0]", "!"), "Submitted!",
+               "sync script")
+        d.set_script_timeout(10)
+        expect(d.execute_async_script(
+            "const done = arguments[arguments.length - 1]; setTimeout(() => done(6 * 7), 10);"),
+            42, "async script")
+    with check("alert: its text, and accept lets the page go on"):
+        d.get(site.url("/dialogs"))
+        d.find_element(By.ID, "alert").click()
+        alert = WebDriverWait(d, DEADLINE).until(expected_conditions.alert_is_present())
+        expect(alert.text, "hello", "alert text")
+        alert.accept()
+        wait_for(lambda: text_of(d, "out") == "alerted", "the page after the alert")
+    with check("confirm dismissed: the page gets false"):
+        d.find_element(By.ID, "confirm").click()
+        alert = WebDriverWait(d, DEADLINE).until(expected_conditions.alert_is_present())
+        expect(alert.text, "sure?", "confirm text")
+        alert.dismiss()
+        wait_for(lambda: text_of(d, "out") == "false", "confirm's false in the page")
+    with check("prompt answered: the page gets the typed answer"):
+        d.find_element(By.ID, "prompt").click()
+        alert = WebDriverWait(d, DEADLINE).until(expected_conditions.alert_is_present())
+        alert.send_keys("Ann")
+        alert.accept()
+        wait_for(lambda: text_of(d, "out") == "Ann", "prompt's answer in the page")
+    with check("into a frame and back"):
+        d.get(site.url("/frames"))
+        d.switch_to.frame("f")
+        expect(text_of(d, "inner"), "inside", "element in the frame")
+        d.switch_to.default_content()
+        expect(text_of(d, "outer"), "outside", "element outside")
+    with check("cookies: read, add, delete"):
+        d.get(site.url("/cookies"))
+        expect((d.get_cookie("served") or {}).get("value"), "1", "the server's cookie")
+        d.add_cookie({"name": "added", "value": "2"})
+        d.get(site.url("/one"))
+        expect("added=2" in site.seen("/one")[-1]["cookie"], True, "added cookie at the server")
+        d.delete_cookie("served")
+        expect(d.get_cookie("served"), None, "deleted cookie")
+        expect("served" in d.execute_script("return document.cookie"), False,
+               "deleted cookie in the page")
+    with check("window size and position"):
+        d.set_window_rect(x=40, y=50, width=900, height=700)
+        wait_for(lambda: d.get_window_size() == {"width": 900, "height": 700},
+                 "the size the window reports")
+        wait_for(lambda: d.get_window_position() == {"x": 40, "y": 50},
+                 "the position the window reports")
+    with check("minimise, maximise and full screen: the program goes on, the window comes back"):
+        d.minimize_window()
+        d.maximize_window()
+        d.fullscreen_window()
+        d.set_window_rect(width=800, height=600)
+        wait_for(lambda: d.get_window_size() == {"width": 800, "height": 600},
+                 "the size after the window came back")
+        expect(d.title, "One", "the page")
+    with check("the page-load time-out"):
+        d.set_page_load_timeout(1)
+        try:
+            d.get(site.url("/slow"))
+            raise AssertionError("the slow page loaded within the time-out")
+        except TimeoutException:
+            pass
+        finally:
+            site.release_slow.set()
+            d.set_page_load_timeout(30)
+        d.get(site.url("/one"))
+        expect(d.title, "One", "the next load")
+    with check("with the default pop-up option a page's window loads in the main window"):
+        d.get(site.url("/opener"))
+        d.find_element(By.ID, "open").click()
+        wait_for(lambda: d.current_url == site.url("/two"), "the pop-up's page in the window")
+        expect(len(d.window_handles), 1, "handles")
+    with check("a new window that the session asks for is a main window of the program's"):
+        first = d.current_window_handle
+        d.switch_to.new_window("window")
+        expect(len(d.window_handles), 2, "handles")
+        # Where the main window stands until it is moved, unlike a page's plain window.
+        rect = d.get_window_rect()
+        expect((rect["x"], rect["y"]), (192, 114), "its position")
+        d.get(site.url("/one"))
+        expect(d.title, "One", "its page")
+        d.close()
+        d.switch_to.window(first)
+        expect(d.window_handles, [first], "handles after its close")
+    with check("a certificate that no one trusts: the program's certificate page stands"):
+        d.get(secure.url("/one"))
+        expect(d.title == "One", False, "the page loaded")
+        body = d.find_element(By.TAG_NAME, "body").text
+        expect("证书" in body and "继续访问" in body, True, "the certificate page: %r" % body)
+    s.quit()
+
+
+def popup_session(site):
+    s = Session("--popups=window", ["--popups=window"])
+    d = s.driver
+    with check("with --popups=window a page's window is a handle to switch to"):
+        d.get(site.url("/opener"))
+        first = d.current_window_handle
+        d.find_element(By.ID, "open").click()
+        wait_for(lambda: len(d.window_handles) == 2, "the pop-up's handle")
+        other = [h for h in d.window_handles if h != first][0]
+        d.switch_to.window(other)
+        wait_for(lambda: d.title == "Two", "the pop-up's page")
+        d.close()
+        d.switch_to.window(first)
+        expect(d.title, "Opener", "the opener")
+        expect(d.window_handles, [first], "handles after the pop-up's close")
+    s.quit()
+
+
+def insecure_session(site):
+    s = Session("acceptInsecureCerts", accept_insecure=True)
+    d = s.driver
+    with check("acceptInsecureCerts: a certificate that no one trusts passes"):
+        d.get(secure.url("/one"))
+        expect(d.title, "One", "title")
+    s.quit()
+
+
+def command_line(site):
+    quiet = dict(os.environ)
+    quiet.pop("DISPLAY", None)
+    with check("--help and --version say what they say and end without a window"):
+        run = subprocess.run([PROGRAM, "--help"], env=quiet, capture_output=True, text=True,
+                             timeout=DEADLINE)
+        expect(run.returncode, 0, "status")
+        for named in ("用法", "--popups=block|this-window|window", "--automation"):
+            expect(named in run.stdout, True, "%s in the usage" % named)
+        run = subprocess.run([PROGRAM, "--version"], env=quiet, capture_output=True, text=True,
+                             timeout=DEADLINE)
+        expect((run.returncode, run.stdout), (0, "KeshIE %s\n" % VERSION), "version")
+    with check("a bad option: one line that names it, status 1, no window"):
+        for args, named in ((["--frobnicate"], "--frobnicate"), (["--popups=tab"], "tab")):
+            run = subprocess.run([PROGRAM] + args, env=quiet, capture_output=True, text=True,
+                                 timeout=DEADLINE)
+            expect(run.returncode, 1, "status")
+            expect(run.stdout, "", "standard output")
+            expect(len(run.stderr.splitlines()), 1, "lines on standard error")
+            expect(named in run.stderr and run.stderr.startswith("KeshIE"), True, run.stderr)
+    with check("KeshIE ADDRESS opens the address, and the run ends clean on SIGTERM"):
+        program = subprocess.Popen([PROGRAM, site.url("/two")], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: site.seen("/two"), "the address's request")
+        finally:
+            stop(program.pid)
+            program.wait(DEADLINE)
+        expect(program.returncode, 0, "status")
+        expect(run_folders(program.pid), [], "run folders left")
+
+
+if __name__ == "__main__":
+    site = site_pages.Site()
+    secure = site_pages.Site(CERTIFICATE)
+    # The address probe's services are reached through the site, as the program's proxy.
+    os.environ.update({"http_proxy": site.url(""), "no_proxy": "127.0.0.1,localhost"})
+    for group in (command_line, main_session, popup_session, insecure_session):
+        try:
+            group(site)
+        except Exception as error:  # noqa: BLE001 - a group that could not run is a failure
+            results.append((group.__name__, repr(error)))
+            print("FAIL  %s could not run: %r" % (group.__name__, error), flush=True)
+            traceback.print_exc(limit=3)
+    site.close()
+    secure.close()
+    failed = [name for name, reason in results if reason]
+    print("\n%d checks: %d passed, %d failed" % (len(results), len(results) - len(failed),
+                                                  len(failed)))
+    for name in failed:
+        print("  failed: %s" % name)
+    sys.exit(1 if failed else 0)

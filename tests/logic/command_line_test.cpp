@@ -1,0 +1,96 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using command_line::Parse;
+using command_line::Popups;
+
+TEST(CommandLine, OptionsGiveTheStartSettings) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> address;
+    Popups popups;
+    bool show_script_errors;
+    bool automation;
+  } const cases[] = {
+      {{}, std::nullopt, Popups::ThisWindow, false, false},
+      {{"http://127.0.0.1:8080/a"}, "http://127.0.0.1:8080/a", Popups::ThisWindow, false, false},
+      {{"example.org"}, "example.org", Popups::ThisWindow, false, false},
+      {{"--popups=block"}, std::nullopt, Popups::Block, false, false},
+      {{"--popups", "window"}, std::nullopt, Popups::Window, false, false},
+      {{"--popups=this-window"}, std::nullopt, Popups::ThisWindow, false, false},
+      {{"--script-errors=show"}, std::nullopt, Popups::ThisWindow, true, false},
+      {{"--script-errors=silent"}, std::nullopt, Popups::ThisWindow, false, false},
+      {{"--automation"}, std::nullopt, Popups::ThisWindow, false, true},
+      // Options after the address, and the last of a repeated option.
+      {{"a.test", "--automation", "--popups=block", "--popups=window"},
+       "a.test",
+       Popups::Window,
+       false,
+       true},
+      // After "--" an address may begin with a dash.
+      {{"--", "-odd"}, "-odd", Popups::ThisWindow, false, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"KeshIE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = Parse(args, "1.2.3");
+    const std::string shown = testing::PrintToString(c.args);
+    ASSERT_TRUE(parsed.start) << shown << parsed.error;
+    EXPECT_EQ(parsed.status, 0) << shown;
+    EXPECT_EQ(parsed.error, "") << shown;
+    EXPECT_EQ(parsed.start->address, c.address) << shown;
+    EXPECT_EQ(parsed.start->popups, c.popups) << shown;
+    EXPECT_EQ(parsed.start->show_script_errors, c.show_script_errors) << shown;
+    EXPECT_EQ(parsed.start->automation, c.automation) << shown;
+  }
+}
+
+TEST(CommandLine, BadOptionsEndTheRunWithOneLineThatNamesThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  } const cases[] = {
+      {{"--frobnicate"}, "--frobnicate"}, {{"-x"}, "-x"},
+      {{"--popups=tab"}, "“tab”"},        {{"--popups="}, "--popups"},
+      {{"--popups"}, "--popups"},         {{"--script-errors=loud"}, "“loud”"},
+      {{"--help-all"}, "--help-all"},     {{"a.test", "b.test"}, "“b.test”"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"KeshIE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = Parse(args, "1.2.3");
+    const std::string shown = testing::PrintToString(c.args);
+    EXPECT_FALSE(parsed.start) << shown;
+    EXPECT_NE(parsed.status, 0) << shown;
+    EXPECT_EQ(parsed.out, "") << shown;
+    EXPECT_NE(parsed.error.find(c.named), std::string::npos) << shown << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), parsed.error.size() - 1) << shown << parsed.error;
+  }
+}
+
+TEST(CommandLine, HelpAndVersionEndTheRunWithoutAnError) {
+  for (const char* help : {"--help", "-h"}) {
+    const auto parsed = Parse({"KeshIE", "--popups=window", help}, "1.2.3");
+    EXPECT_FALSE(parsed.start);
+    EXPECT_EQ(parsed.status, 0);
+    EXPECT_EQ(parsed.error, "");
+    for (const char* named :
+         {"用法", "[地址]", "--help", "--version", "--popups=block|this-window|window",
+          "--script-errors=show|silent", "--automation"}) {
+      EXPECT_NE(parsed.out.find(named), std::string::npos) << help << " " << named;
+    }
+  }
+  const auto parsed = Parse({"KeshIE", "--version"}, "1.2.3");
+  EXPECT_FALSE(parsed.start);
+  EXPECT_EQ(parsed.status, 0);
+  EXPECT_EQ(parsed.out, "KeshIE 1.2.3\n");
+}
+
+}  // namespace
