@@ -24,6 +24,7 @@ struct Loop {
   std::string name;
   std::string first;                    // the address of its first page
   std::vector<Clock::time_point> seen;  // the beacons' arrivals
+  std::size_t timed = 10;               // loads timed each start, after two to warm up
 };
 
 // The soak's loop: the three pages in turn, /soak/<i> to /soak/<i + 1>, each with its beacon,

@@ -7,6 +7,7 @@
 #include "DebugLines.h"
 #include "Measures.h"
 #include "Pages.h"
+#include "RealPages.h"
 #include "support/TestServer.h"
 
 #include <unistd.h>
@@ -159,14 +160,13 @@ void StartUpAgainstPeers() {
   PrintPeers(rows);
 }
 
-void LoadsAgainstPeers() {
-  const std::string figure = "peer loads";
-  test::TestServer server;
-  std::vector<Loop> loops = {{"frameset", {}, {}}, {"big", {}, {}}, {"article", {}, {}}};
-  ServeLoops(server, loops);
+namespace {
+
+// Runs each loop in every program, alternating the programs every round, and prints each
+// program's median load of each loop.
+void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
   const std::vector<Peer> programs = Contenders();
   const int rounds = std::max(2, kRuns / 4);
-  const std::size_t per_start = 10;  // loads timed per start, after two to warm up
   std::map<std::string, std::map<std::string, std::vector<double>>> times;  // loop, program
   for (auto& loop : loops) {
     for (int round = 0; round < rounds; ++round) {
@@ -184,9 +184,9 @@ void LoadsAgainstPeers() {
         }
         WaitOrStop(
             figure, program.name + ": the " + loop.name + " loop did not go round",
-            [&] { return loop.seen.size() >= per_start + 3; }, 120s);
+            [&] { return loop.seen.size() >= loop.timed + 3; }, 300s);
         auto& mine = times[loop.name][program.name];
-        for (std::size_t i = 3; i < per_start + 3; ++i) {
+        for (std::size_t i = 3; i < loop.timed + 3; ++i) {
           mine.push_back(Ms(loop.seen[i] - loop.seen[i - 1]));
         }
       }
@@ -204,6 +204,22 @@ void LoadsAgainstPeers() {
     }
   }
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void LoadsAgainstPeers() {
+  test::TestServer server;
+  std::vector<Loop> loops = {{"frameset", {}, {}}, {"big", {}, {}}, {"article", {}, {}}};
+  ServeLoops(server, loops);
+  RunLoops("peer loads", loops);
+}
+
+void RealPagesAgainstPeers() {
+  test::TestServer server;
+  std::vector<Loop> loops;
+  ServeRealPages(server, loops);
+  RunLoops("real pages", loops);
 }
 
 }  // namespace bench
