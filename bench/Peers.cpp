@@ -168,19 +168,27 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
   const std::vector<Peer> programs = Contenders();
   const int rounds = std::max(2, kRuns / 4);
   std::map<std::string, std::map<std::string, std::vector<double>>> times;  // loop, program
+  // Of the loads whose page was asked for: from the last beacon to the request, and from the
+  // request to the beacon (loop, program).
+  std::map<std::string, std::map<std::string, std::pair<std::vector<double>, std::vector<double>>>>
+      splits;
+  int starts = 0;
   for (auto& loop : loops) {
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t turn = 0; turn < programs.size(); ++turn) {
         const Peer& program = programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
         loop.seen.clear();
+        loop.asked.clear();
+        const std::string first =
+            loop.first + (loop.fresh_address ? "?start=" + std::to_string(++starts) : "");
         std::vector<std::string> argv = program.argv;
         const bool ours = program.name == "KeshIE";
-        if (!ours) argv.push_back(loop.first);
+        if (!ours) argv.push_back(first);
         Child child(argv, program.env);
         if (ours) {
           WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure,
                             "no blank page from KeshIE", 30s);
-          TypeAddress(child.Pid(), loop.first);
+          TypeAddress(child.Pid(), first);
         }
         WaitOrStop(
             figure, program.name + ": the " + loop.name + " loop did not go round",
@@ -188,6 +196,13 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
         auto& mine = times[loop.name][program.name];
         for (std::size_t i = 3; i < loop.timed + 3; ++i) {
           mine.push_back(Ms(loop.seen[i] - loop.seen[i - 1]));
+          const auto asked = std::find_if(loop.asked.rbegin(), loop.asked.rend(),
+                                          [&](Clock::time_point t) { return t < loop.seen[i]; });
+          if (asked != loop.asked.rend() && *asked > loop.seen[i - 1]) {
+            auto& [waits, loads] = splits[loop.name][program.name];
+            waits.push_back(Ms(*asked - loop.seen[i - 1]));
+            loads.push_back(Ms(loop.seen[i] - *asked));
+          }
         }
       }
       std::fprintf(stderr, ".");
@@ -203,6 +218,17 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
                   median, Spread(values).c_str(), median > 0 ? ours / median : 0);
     }
   }
+  if (!splits.empty()) {
+    std::printf("\n%-12s %-10s %8s %18s %18s\n", "program", "loop", "asked", "beacon→request ms",
+                "request→beacon ms");
+    for (const auto& loop : loops) {
+      for (const auto& program : programs) {
+        const auto& [waits, loads] = splits[loop.name][program.name];
+        std::printf("%-12s %-10s %8zu %18.1f %18.1f\n", program.name.c_str(), loop.name.c_str(),
+                    loads.size(), Median(waits), Median(loads));
+      }
+    }
+  }
   std::fflush(stdout);
 }
 
@@ -210,7 +236,8 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
 
 void LoadsAgainstPeers() {
   test::TestServer server;
-  std::vector<Loop> loops = {{"frameset", {}, {}}, {"big", {}, {}}, {"article", {}, {}}};
+  std::vector<Loop> loops;
+  for (const char* name : {"frameset", "big", "article"}) loops.emplace_back().name = name;
   ServeLoops(server, loops);
   RunLoops("peer loads", loops);
 }

@@ -60,7 +60,7 @@ std::vector<std::string> LoopPages(const fs::path& root) {
 std::string LoopPage(std::string markup, const std::string& loop, const std::string& next) {
   const std::string script =
       "<script>addEventListener('load', () => { navigator.sendBeacon('/loop-beacon/" + loop +
-      "'); location.href = '" + next + "'; });</script>";
+      "'); location.href = '" + next + "' + location.search; });</script>";
   const auto end = markup.rfind("</body>");
   markup.insert(end == std::string::npos ? markup.size() : end, script);
   return markup;
@@ -68,8 +68,11 @@ std::string LoopPage(std::string markup, const std::string& loop, const std::str
 
 // Answers as a plain static server does: the file's type, its time of change, and "not
 // modified" to a request that asks whether it changed (the files never do here).
-test::Handler StaticFile(std::shared_ptr<const std::string> body, std::string type) {
-  return [body = std::move(body), type = std::move(type)](const test::Request& request) {
+// `asked`, if any, has the time of each request.
+test::Handler StaticFile(std::shared_ptr<const std::string> body, std::string type,
+                         std::vector<Clock::time_point>* asked = nullptr) {
+  return [body = std::move(body), type = std::move(type), asked](const test::Request& request) {
+    if (asked) asked->push_back(Clock::now());
     test::Response response;
     response.headers = {{"Last-Modified", "Wed, 30 Nov 2022 12:00:00 GMT"}};
     if (request.conditional) {
@@ -97,8 +100,16 @@ void ServeRealPages(test::TestServer& server, std::vector<Loop>& loops) {
     std::string prefix;
     bool scripts_missing;
   };
-  for (const Variant& variant :
-       {Variant{"sphinx", "/docs/", false}, Variant{"sphinx-404", "/docs-missing/", true}}) {
+  const std::vector<Variant> variants = {{"sphinx", "/docs/", false},
+                                         {"sphinx-404", "/docs-missing/", true}};
+  // The handlers hold the loops: no later push may move them.
+  loops.reserve(loops.size() + variants.size());
+  for (const Variant& variant : variants) {
+    Loop& loop = loops.emplace_back();
+    loop.name = variant.loop;
+    loop.first = server.Url(variant.prefix + pages.front());
+    loop.timed = pages.size();
+    loop.fresh_address = true;
     // What the pages load: their scripts, style sheets and pictures.
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       if (!entry.is_regular_file()) continue;  // follows the links to the shared scripts
@@ -117,12 +128,8 @@ void ServeRealPages(test::TestServer& server, std::vector<Loop>& loops) {
       auto body = std::make_shared<const std::string>(
           LoopPage(ReadFile(root / pages[i]), variant.loop, next));
       server.Handle(variant.prefix + pages[i],
-                    StaticFile(std::move(body), "text/html; charset=utf-8"));
+                    StaticFile(std::move(body), "text/html; charset=utf-8", &loop.asked));
     }
-    Loop loop{variant.loop, server.Url(variant.prefix + pages.front()), {}, pages.size()};
-    loops.push_back(std::move(loop));
-  }
-  for (auto& loop : loops) {
     server.Handle("/loop-beacon/" + loop.name, [&loop](const test::Request&) {
       loop.seen.push_back(Clock::now());
       return test::Response{};

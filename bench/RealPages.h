@@ -19,7 +19,9 @@ constexpr const char* kDocumentationSet = "/usr/share/doc/cmake-doc/html";
 // loops "sphinx" (every script) and "sphinx-404" each go round the set's first `pages` pages
 // (KESHIE_BENCH_REAL_PAGES, 30 by default): the runner adds to each page's markup a script
 // that sends a beacon from the page's load event and goes to the next page. Appends the two
-// loops, each timing every page once a start. Throws when the set is not installed.
+// loops, each timing every page once a start, each start at an address of its own (Loop's
+// fresh_address), so that no program's cache from an earlier start serves the pages, and
+// notes each page's request. Throws when the set is not installed.
 void ServeRealPages(test::TestServer& server, std::vector<Loop>& loops);
 
 }  // namespace bench
