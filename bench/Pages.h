@@ -24,6 +24,11 @@ struct Loop {
   std::string name;
   std::string first;                    // the address of its first page
   std::vector<Clock::time_point> seen;  // the beacons' arrivals
+  std::size_t timed = 10;               // loads timed each start, after two to warm up
+  // Each start gets an address of its own (a query that the loop's pages pass on), so that no
+  // cache kept from an earlier start serves its pages; `asked` has the pages' requests.
+  bool fresh_address = false;
+  std::vector<Clock::time_point> asked;
 };
 
 // The soak's loop: the three pages in turn, /soak/<i> to /soak/<i + 1>, each with its beacon,

@@ -7,6 +7,7 @@
 #include "DebugLines.h"
 #include "Measures.h"
 #include "Pages.h"
+#include "RealPages.h"
 #include "support/TestServer.h"
 
 #include <unistd.h>
@@ -159,35 +160,49 @@ void StartUpAgainstPeers() {
   PrintPeers(rows);
 }
 
-void LoadsAgainstPeers() {
-  const std::string figure = "peer loads";
-  test::TestServer server;
-  std::vector<Loop> loops = {{"frameset", {}, {}}, {"big", {}, {}}, {"article", {}, {}}};
-  ServeLoops(server, loops);
+namespace {
+
+// Runs each loop in every program, alternating the programs every round, and prints each
+// program's median load of each loop.
+void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
   const std::vector<Peer> programs = Contenders();
   const int rounds = std::max(2, kRuns / 4);
-  const std::size_t per_start = 10;  // loads timed per start, after two to warm up
   std::map<std::string, std::map<std::string, std::vector<double>>> times;  // loop, program
+  // Of the loads whose page was asked for: from the last beacon to the request, and from the
+  // request to the beacon (loop, program).
+  std::map<std::string, std::map<std::string, std::pair<std::vector<double>, std::vector<double>>>>
+      splits;
+  int starts = 0;
   for (auto& loop : loops) {
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t turn = 0; turn < programs.size(); ++turn) {
         const Peer& program = programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
         loop.seen.clear();
+        loop.asked.clear();
+        const std::string first =
+            loop.first + (loop.fresh_address ? "?start=" + std::to_string(++starts) : "");
         std::vector<std::string> argv = program.argv;
         const bool ours = program.name == "KeshIE";
-        if (!ours) argv.push_back(loop.first);
+        if (!ours) argv.push_back(first);
         Child child(argv, program.env);
         if (ours) {
           WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure,
                             "no blank page from KeshIE", 30s);
-          TypeAddress(child.Pid(), loop.first);
+          TypeAddress(child.Pid(), first);
         }
         WaitOrStop(
             figure, program.name + ": the " + loop.name + " loop did not go round",
-            [&] { return loop.seen.size() >= per_start + 3; }, 120s);
+            [&] { return loop.seen.size() >= loop.timed + 3; }, 300s);
         auto& mine = times[loop.name][program.name];
-        for (std::size_t i = 3; i < per_start + 3; ++i) {
+        for (std::size_t i = 3; i < loop.timed + 3; ++i) {
           mine.push_back(Ms(loop.seen[i] - loop.seen[i - 1]));
+          const auto asked = std::find_if(loop.asked.rbegin(), loop.asked.rend(),
+                                          [&](Clock::time_point t) { return t < loop.seen[i]; });
+          if (asked != loop.asked.rend() && *asked > loop.seen[i - 1]) {
+            auto& [waits, loads] = splits[loop.name][program.name];
+            waits.push_back(Ms(*asked - loop.seen[i - 1]));
+            loads.push_back(Ms(loop.seen[i] - *asked));
+          }
         }
       }
       std::fprintf(stderr, ".");
@@ -203,7 +218,35 @@ void LoadsAgainstPeers() {
                   median, Spread(values).c_str(), median > 0 ? ours / median : 0);
     }
   }
+  if (!splits.empty()) {
+    std::printf("\n%-12s %-10s %8s %18s %18s\n", "program", "loop", "asked", "beacon→request ms",
+                "request→beacon ms");
+    for (const auto& loop : loops) {
+      for (const auto& program : programs) {
+        const auto& [waits, loads] = splits[loop.name][program.name];
+        std::printf("%-12s %-10s %8zu %18.1f %18.1f\n", program.name.c_str(), loop.name.c_str(),
+                    loads.size(), Median(waits), Median(loads));
+      }
+    }
+  }
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void LoadsAgainstPeers() {
+  test::TestServer server;
+  std::vector<Loop> loops;
+  for (const char* name : {"frameset", "big", "article"}) loops.emplace_back().name = name;
+  ServeLoops(server, loops);
+  RunLoops("peer loads", loops);
+}
+
+void RealPagesAgainstPeers() {
+  test::TestServer server;
+  std::vector<Loop> loops;
+  ServeRealPages(server, loops);
+  RunLoops("real pages", loops);
 }
 
 }  // namespace bench

@@ -23,4 +23,7 @@ void StartUpAgainstPeers();
 // program's loads after the first two of every start, alternating the programs every round.
 void LoadsAgainstPeers();
 
+// The same over real pages (RealPages.h): every page of the loop timed once a start.
+void RealPagesAgainstPeers();
+
 }  // namespace bench

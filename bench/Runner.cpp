@@ -61,8 +61,9 @@ std::vector<Figure> StartUpAndMemory() {
 
 namespace {
 
-const std::vector<std::string> kGroups = {"start-up", "loads", "layer",      "report", "console",
-                                          "history",  "peers", "peer-loads", "soak"};
+const std::vector<std::string> kGroups = {"start-up",   "loads",   "layer", "report",
+                                          "console",    "history", "peers", "peer-loads",
+                                          "real-pages", "soak"};
 
 }  // namespace
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     if (runs("start-up")) add(bench::StartUpAndMemory());
     if (runs("peers")) bench::StartUpAgainstPeers();
     if (runs("peer-loads")) bench::LoadsAgainstPeers();
+    if (runs("real-pages")) bench::RealPagesAgainstPeers();
     // Only when asked for: it takes a quarter of an hour.
     if (chosen.count("soak")) bench::SoakRun();
     if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history")) {

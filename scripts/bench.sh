@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the benchmark on a virtual display: the program
 # against the bare engine, side by side. Prints every figure with its ratio. Arguments choose
-# groups of figures (start-up, peers, peer-loads, loads, layer, report, console, history); without any, all run.
+# groups of figures (start-up, peers, peer-loads, real-pages, loads, layer, report, console, history); without any, all run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh bench

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing need (the automation test
 # drives the program through WebKitWebDriver with Selenium); quick when all are
 # there already. With `bench`, also the browsers that the benchmark sets the program against
-# and the session bus they start in; the test command never installs them.
+# and the session bus they start in, and the documentation set whose real pages it loads; the
+# test command never installs them.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
@@ -44,5 +45,5 @@ if [ -z "$clang_major" ]; then
 fi
 install_missing "libclang-rt-$clang_major-dev"
 if [ "${1:-}" = bench ]; then
-  install_missing surf epiphany-browser dbus-daemon
+  install_missing surf epiphany-browser dbus-daemon cmake-doc
 fi
