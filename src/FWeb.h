@@ -200,6 +200,7 @@ class TF_Web : public Gtk::Window {
   void ProbeEnded(report_text::ProbeRecord::Source source, const std::string& address);
   void ShowProbeTip();
   void ShowTimeTip();
+  void SetTimeTip(const browser::LoadTiming& timing);
   void ShowLinkTip();
 };
 

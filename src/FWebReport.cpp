@@ -7,12 +7,16 @@ void TF_Web::IEReportChanged() {
   const browser::LoadReport report = IE->Report();
   StatusBar1.Panel(StatePanel).SetTip(report_text::StateTip(report));
   StatusBar1.Panel(FramesPanel).SetTip(report_text::FramesTip(report));
-  ShowTimeTip();
+  SetTimeTip(report.timing);
 }
 
 void TF_Web::ShowTimeTip() {
+  SetTimeTip(IE->Report().timing);
+}
+
+void TF_Web::SetTimeTip(const browser::LoadTiming& timing) {
   StatusBar1.Panel(TimePanel).SetTip(
-      report_text::TimeTip(StatusBar1.Panel(TimePanel).get_text(), IE->Report().timing));
+      report_text::TimeTip(StatusBar1.Panel(TimePanel).get_text(), timing));
 }
 
 void TF_Web::ShowLinkTip() {

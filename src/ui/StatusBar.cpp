@@ -25,7 +25,8 @@ StatusPanel::StatusPanel(const Glib::ustring& text)
 }
 
 void StatusPanel::set_text(const Glib::ustring& text) {
-  if (text == text_) return;
+  // Byte for byte: ustring's == collates, which costs more than the rest of a change of text.
+  if (text.raw() == text_.raw()) return;
   text_ = text;
   layout_->set_text(text_);
   get_accessible()->set_name(text_);
@@ -39,7 +40,10 @@ bool StatusPanel::TextFits() const {
 }
 
 void StatusPanel::SetTip(const Glib::ustring& tip) {
-  if (tip == get_tooltip_text()) return;
+  // Every new tip makes GTK ask the X server where the pointer is, so an unchanged one is not
+  // set again; the copy spares reading the property back to tell.
+  if (tip.raw() == tip_.raw()) return;
+  tip_ = tip;
   // Never markup: the tip holds the page's texts.
   gtk_widget_set_tooltip_text(GTK_WIDGET(gobj()), tip.empty() ? nullptr : tip.c_str());
   get_accessible()->set_description(tip);

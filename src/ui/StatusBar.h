@@ -45,6 +45,8 @@ class StatusPanel : public Gtk::DrawingArea {
   void MeasureLine();
 
   Glib::ustring text_;
+  // The tip last given to SetTip.
+  Glib::ustring tip_;
   Glib::RefPtr<Pango::Layout> layout_;
   int line_height_ = 0;
 };
