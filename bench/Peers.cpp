@@ -138,7 +138,7 @@ void StartUpAgainstPeers() {
       // Each round starts with the next program, so that none always follows the same one.
       const std::size_t i = (turn + static_cast<std::size_t>(run + 1)) % programs.size();
       std::vector<std::string> argv = programs[i].argv;
-      // KeshIE takes no address: its first page is the service's, which it asks on its own.
+      // KeshIE is given no address: its first page is the service's, which it asks on its own.
       if (i != 0) argv.push_back(address);
       auto program_env = env;
       program_env.insert(program_env.end(), programs[i].env.begin(), programs[i].env.end());
