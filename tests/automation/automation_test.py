@@ -165,6 +165,14 @@ def text_of(driver, element_id):
     return driver.find_element(By.ID, element_id).text
 
 
+def dialog_of(driver, element_id, text):
+    """Clicks the element and gives the dialog it opens, after checking the dialog's text."""
+    driver.find_element(By.ID, element_id).click()
+    dialog = WebDriverWait(driver, DEADLINE).until(expected_conditions.alert_is_present())
+    expect(dialog.text, text, element_id + " text")
+    return dialog
+
+
 def main_session(site):
     s = Session("default")
     d = s.driver
@@ -232,16 +240,10 @@ def main_session(site):
             42, "async script")
     with check("alert: its text, and accept lets the page go on"):
         d.get(site.url("/dialogs"))
-        d.find_element(By.ID, "alert").click()
-        alert = WebDriverWait(d, DEADLINE).until(expected_conditions.alert_is_present())
-        expect(alert.text, "hello", "alert text")
-        alert.accept()
+        dialog_of(d, "alert", "hello").accept()
         wait_for(lambda: text_of(d, "out") == "alerted", "the page after the alert")
     with check("confirm dismissed: the page gets false"):
-        d.find_element(By.ID, "confirm").click()
-        alert = WebDriverWait(d, DEADLINE).until(expected_conditions.alert_is_present())
-        expect(alert.text, "sure?", "confirm text")
-        alert.dismiss()
+        dialog_of(d, "confirm", "sure?").dismiss()
         wait_for(lambda: text_of(d, "out") == "false", "confirm's false in the page")
     with check("prompt answered: the page gets the typed answer"):
         d.find_element(By.ID, "prompt").click()

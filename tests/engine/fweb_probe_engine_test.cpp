@@ -103,6 +103,16 @@ class FWebProbeEngine : public testing::Test {
   bool ProbeEnded() {
     return test::WaitFor([&] { return Stage() == 0; }, 30s);
   }
+  // A page's window.open, relayed by the hidden browser, loads in the main window.
+  void ExpectPopUpInTheMainWindow(test::TestServer& server) {
+    TF_WebTestAccess::OpenUrl(*window_, server.Url("/opener"));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return Func::GetDocUrl(*window_->IE) == server.Url("/opener"); }, 15s));
+    Func::RunScript(*window_->IE, "window.open('/popped')", {});
+    ASSERT_TRUE(test::WaitFor([&] { return window_->get_title() == "弹出的页"; }, 15s));
+    EXPECT_EQ(window_->CbbUrl.get_entry_text(), server.Url("/popped"));
+    EXPECT_EQ(server.Requests("/popped"), 1);
+  }
 
   test::ClosedPort closed_;
   std::unique_ptr<browser::WebKitBrowserFactory> factory_;
@@ -147,14 +157,7 @@ TEST_F(FWebProbeEngine, ServiceThatNeverAnswersTimesOutAndPopUpsStillReachTheMai
   EXPECT_EQ(server.Requests("/ip2city.asp"), 1);
   EXPECT_EQ(server.Requests("/resources/tools/getpublicip.shtml"), 1);
   EXPECT_EQ(IpText(), "127.0.0.1");
-
-  TF_WebTestAccess::OpenUrl(*window_, server.Url("/opener"));
-  ASSERT_TRUE(
-      test::WaitFor([&] { return Func::GetDocUrl(*window_->IE) == server.Url("/opener"); }, 15s));
-  Func::RunScript(*window_->IE, "window.open('/popped')", {});
-  ASSERT_TRUE(test::WaitFor([&] { return window_->get_title() == "弹出的页"; }, 15s));
-  EXPECT_EQ(window_->CbbUrl.get_entry_text(), server.Url("/popped"));
-  EXPECT_EQ(server.Requests("/popped"), 1);
+  ExpectPopUpInTheMainWindow(server);
 }
 
 // Where a WebDriver session may drive the program, the hidden browser shares no web process with
@@ -170,13 +173,7 @@ TEST_F(FWebProbeEngine, UnderAutomationTheHiddenBrowserStillProbesAndRelays) {
   Start(settings, true);
   ASSERT_TRUE(ProbeEnded());
   EXPECT_EQ(IpText(), "203.0.113.5");
-
-  TF_WebTestAccess::OpenUrl(*window_, server.Url("/opener"));
-  ASSERT_TRUE(
-      test::WaitFor([&] { return Func::GetDocUrl(*window_->IE) == server.Url("/opener"); }, 15s));
-  Func::RunScript(*window_->IE, "window.open('/popped')", {});
-  ASSERT_TRUE(test::WaitFor([&] { return window_->get_title() == "弹出的页"; }, 15s));
-  EXPECT_EQ(server.Requests("/popped"), 1);
+  ExpectPopUpInTheMainWindow(server);
 }
 
 }  // namespace
