@@ -12,8 +12,8 @@
 // page dialogs and logins; WebKitBrowserScripts.cpp scripts and script errors;
 // WebKitBrowserDownloads.cpp file downloads; WebKitBrowserReport.cpp the load report;
 // WebKitBrowserRecovery.cpp an unresponsive page and a web process gone;
-// WebKitBrowserInstruments.cpp the inspector and the page's picture; WebKitBrowserWindows.cpp
-// new windows.
+// WebKitBrowserInstruments.cpp the inspector and the page's picture; WebKitBrowserContextMenu.cpp
+// the program's items in the page's context menu; WebKitBrowserWindows.cpp new windows.
 #pragma once
 
 #include "browser/Browser.h"
@@ -103,6 +103,8 @@ class WebKitBrowser final : public Browser {
   // turned into downloads and links that ask to be saved alike. `layer` is the layer's.
   static void ContextDownloadStarted(WebKitWebContext* context, WebKitDownload* download,
                                      gpointer layer);
+  // Calls `action` on the queue's turn: a context-menu item chosen.
+  void PostMenuChoice(void (WebKitBrowser::*action)());
 
  private:
   // Engine signals, connected in the constructor.

@@ -13,8 +13,6 @@ struct PictureCall {
   Browser::PictureDone done;
 };
 
-constexpr const char* kPictureItem = "保存整页截图...";
-
 }  // namespace
 
 void WebKitBrowser::ShowInspector(bool shown) {
@@ -53,30 +51,6 @@ void WebKitBrowser::PictureTaken(GObject* view, GAsyncResult* result, gpointer d
   }
   if (!call->link->browser) return;
   Guarded([&] { call->done(failure); });
-}
-
-gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                        WebKitHitTestResult*, gpointer self) {
-  auto* browser = static_cast<WebKitBrowser*>(self);
-  if (!browser->attended_) return FALSE;
-  Guarded([&] {
-    GSimpleAction* action = g_simple_action_new("save-page-picture", nullptr);
-    // The item may be chosen after the browser has gone: it finds the browser through the link.
-    g_signal_connect_data(
-        action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer link) {
-          WebKitBrowser* asked = static_cast<std::shared_ptr<WeakBrowser>*>(link)->get()->browser;
-          if (!asked) return;
-          asked->queue_.Post([asked] { asked->RaisePagePictureAsked(); });
-        }),
-        new std::shared_ptr<WeakBrowser>(browser->link_),
-        [](gpointer link, GClosure*) { delete static_cast<std::shared_ptr<WeakBrowser>*>(link); },
-        GConnectFlags{});
-    webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
-    webkit_context_menu_append(
-        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), kPictureItem, nullptr));
-    g_object_unref(action);
-  });
-  return FALSE;
 }
 
 bool WebKitBrowser::InspectorShown() const {

@@ -1,0 +1,55 @@
+#include "browser/webkit/WebKitBrowserInternal.h"
+
+#include "browser/Guard.h"
+
+namespace browser::webkit {
+
+namespace {
+
+using MenuAction = void (WebKitBrowser::*)();
+
+struct MenuCall {
+  std::shared_ptr<WeakBrowser> link;
+  MenuAction action;
+};
+
+// Appends an item whose choice calls `action` on the queue's turn. The item may be chosen after
+// the browser has gone: it finds the browser through the link.
+void AppendItem(WebKitContextMenu* menu, const std::shared_ptr<WeakBrowser>& link, const char* name,
+                const char* label, MenuAction action) {
+  GSimpleAction* item_action = g_simple_action_new(name, nullptr);
+  g_signal_connect_data(
+      item_action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+        const auto* call = static_cast<MenuCall*>(data);
+        WebKitBrowser* asked = call->link->browser;
+        if (!asked) return;
+        asked->PostMenuChoice(call->action);
+      }),
+      new MenuCall{link, action},
+      [](gpointer data, GClosure*) { delete static_cast<MenuCall*>(data); }, GConnectFlags{});
+  webkit_context_menu_append(
+      menu, webkit_context_menu_item_new_from_gaction(G_ACTION(item_action), label, nullptr));
+  g_object_unref(item_action);
+}
+
+}  // namespace
+
+void WebKitBrowser::PostMenuChoice(void (WebKitBrowser::*action)()) {
+  queue_.Post([this, action] { (this->*action)(); });
+}
+
+// The program's items follow the engine's own, after a separator; an unattended view has no menu
+// of the program's.
+gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                        WebKitHitTestResult*, gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  if (!browser->attended_) return FALSE;
+  Guarded([&] {
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+    AppendItem(menu, browser->link_, "save-page-picture", "保存整页截图...",
+               &WebKitBrowser::RaisePagePictureAsked);
+  });
+  return FALSE;
+}
+
+}  // namespace browser::webkit
