@@ -15,13 +15,19 @@ StatusPanel::StatusPanel(const Glib::ustring& text)
   // A screen reader reads the panel as the label it looks like.
   get_accessible()->set_role(Atk::ROLE_LABEL);
   get_accessible()->set_name(text_);
-  // Before the default handler, which shows the tip as it is then; false lets it run.
-  signal_query_tooltip().connect(
-      [this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>&) {
-        TipAsked.emit();
-        return false;
-      },
-      false);
+  // The tip is given when GTK asks for it, not set as the widget's tooltip text: GTK asks the X
+  // server where the pointer is at every new tooltip text, and the tips change several times in
+  // every page load. A handler of TipAsked may set the tip anew before it is shown.
+  add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+  signal_query_tooltip().connect([this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+    asked_ = true;
+    TipAsked.emit();
+    asked_ = false;
+    if (tip_.empty()) return false;
+    // Never markup: the tip holds the page's texts.
+    tooltip->set_text(tip_);
+    return true;
+  });
 }
 
 void StatusPanel::set_text(const Glib::ustring& text) {
@@ -40,13 +46,23 @@ bool StatusPanel::TextFits() const {
 }
 
 void StatusPanel::SetTip(const Glib::ustring& tip) {
-  // Every new tip makes GTK ask the X server where the pointer is, so an unchanged one is not
-  // set again; the copy spares reading the property back to tell.
+  // Byte for byte, as the text.
   if (tip.raw() == tip_.raw()) return;
   tip_ = tip;
-  // Never markup: the tip holds the page's texts.
-  gtk_widget_set_tooltip_text(GTK_WIDGET(gobj()), tip.empty() ? nullptr : tip.c_str());
-  get_accessible()->set_description(tip);
+  set_has_tooltip(!tip_.empty());
+  get_accessible()->set_description(tip_);
+  // A tip shown under the pointer follows at once; GTK is asked again only then.
+  if (pointer_inside_ && !asked_ && !tip_.empty()) trigger_tooltip_query();
+}
+
+bool StatusPanel::on_enter_notify_event(GdkEventCrossing* event) {
+  pointer_inside_ = true;
+  return Gtk::DrawingArea::on_enter_notify_event(event);
+}
+
+bool StatusPanel::on_leave_notify_event(GdkEventCrossing* event) {
+  pointer_inside_ = false;
+  return Gtk::DrawingArea::on_leave_notify_event(event);
 }
 
 void StatusPanel::MeasureLine() {

@@ -29,6 +29,7 @@ class StatusPanel : public Gtk::DrawingArea {
   // The panel's tooltip, plain text, which is also what assistive tools read as its
   // description; none while empty.
   void SetTip(const Glib::ustring& tip);
+  const Glib::ustring& Tip() const { return tip_; }
   // After every new text.
   sigc::signal<void()> TextChanged;
   // The tooltip is about to be shown (the pointer rests on the panel, or the keyboard asks),
@@ -40,6 +41,8 @@ class StatusPanel : public Gtk::DrawingArea {
   void on_style_updated() override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  bool on_enter_notify_event(GdkEventCrossing* event) override;
+  bool on_leave_notify_event(GdkEventCrossing* event) override;
 
  private:
   void MeasureLine();
@@ -47,6 +50,9 @@ class StatusPanel : public Gtk::DrawingArea {
   Glib::ustring text_;
   // The tip last given to SetTip.
   Glib::ustring tip_;
+  bool pointer_inside_ = false;
+  // Within GTK's asking for the tip.
+  bool asked_ = false;
   Glib::RefPtr<Pango::Layout> layout_;
   int line_height_ = 0;
 };

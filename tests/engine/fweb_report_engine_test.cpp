@@ -37,7 +37,7 @@ class FWebReportEngine : public enginetest::WindowTest {
   }
 
   ui::StatusPanel& Panel(std::size_t index) { return window->StatusBar1.Panel(index); }
-  std::string Tip(std::size_t index) { return Panel(index).get_tooltip_text(); }
+  std::string Tip(std::size_t index) { return Panel(index).Tip(); }
   void AskTips() {
     Panel(TF_Web::FramesPanel).TipAsked.emit();
     Panel(TF_Web::TimePanel).TipAsked.emit();

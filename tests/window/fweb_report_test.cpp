@@ -47,7 +47,7 @@ class FWebReport : public testing::Test {
   // The tooltip, after checking that assistive tools read the same as the description.
   std::string Tip(std::size_t index) {
     ui::StatusPanel& panel = Panel(index);
-    const std::string tip = panel.get_tooltip_text();
+    const std::string tip = panel.Tip();
     EXPECT_EQ(panel.get_accessible()->get_description(), tip) << index;
     return tip;
   }
