@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 
 #include <atkmm/object.h>
+#include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
 
 namespace ui {
