@@ -54,6 +54,8 @@ struct BrowserCommons {
   // Where the context keeps what pages store, for this run; it outlives the context.
   std::unique_ptr<RunFolder> run_folder;
   GObjectRef<WebKitWebContext> context;  // loads the layer's extension into its web processes
+  // The hidden controls' own, without the time zone given to `context`; none when none was.
+  GObjectRef<WebKitWebContext> plain_context;
   GObjectRef<WebKitSettings> settings;
   GObjectRef<WebKitSettings> unattended_settings;  // the same, without the web inspector
   std::string error_script;
@@ -62,13 +64,21 @@ struct BrowserCommons {
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
   // The context's WebDriver sessions, when it may be driven; goes before the context.
   std::unique_ptr<AutomationSessions> automation;
+  // The toolkit's dark-theme preference as the desktop gave it, read before the first colour
+  // scheme is set.
+  std::optional<bool> desktop_prefers_dark;
 };
+
+// The settings that the layer's views start with; `inspector`: with the web inspector.
+WebKitSettings* NewLayerSettings(bool inspector);
 
 class WebKitBrowser final : public Browser {
  public:
   // `related`: a view whose web process the new one shares, or none. `driven`: a view that the
-  // layer's WebDriver session drives.
-  WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related, bool driven);
+  // layer's WebDriver session drives. `plain`: in the layer's plain context where it has one
+  // (then unrelated).
+  WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related, bool driven,
+                bool plain = false);
   ~WebKitBrowser() override;
 
   Gtk::Widget& Widget() override;
@@ -92,6 +102,9 @@ class WebKitBrowser final : public Browser {
   LoadReport Report() const override { return report_.Report(); }
   void ReadReportTiming() override;
   void SetReportTipOpen(bool open) override;
+  void SetUserAgent(const std::string& user_agent) override;
+  void SetColorScheme(ColorScheme scheme) override;
+  void SetLanguages(const std::vector<std::string>& languages) override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -196,6 +209,9 @@ class WebKitBrowser final : public Browser {
   UserScript error_script_;  // the error script for every frame, in use while not silent
 
   bool attended_ = true;
+  // The view's own settings, made once it is given a user agent: the layer's are every view's.
+  GObjectRef<WebKitSettings> own_settings_;
+  WebKitSettings* AttendedSettings() const;
   bool inspector_opened_ = false;  // the inspector has been shown once
   int response_downloads_ = 0;     // responses made downloads whose download has not started yet
   PagePrompts prompts_;

@@ -1,4 +1,4 @@
-#include "Emulation.h"
+#include "emulation/Emulation.h"
 
 #include <glib.h>
 
