@@ -75,7 +75,12 @@ void TF_Web::ApplyEmulation(const emulation::Settings& settings) {
   const std::string line = emulation::Summary(emulation_);
   EmulationLine.set_text(line.empty() ? "" : "模拟：" + line);
   EmulationLine.set_visible(!line.empty());
-  if (before.viewport != emulation_.viewport) PlaceView();
+  if (before.viewport != emulation_.viewport) {
+    PlaceView();
+    if (before.viewport.has_value() != emulation_.viewport.has_value()) {
+      IE->SetHeldAtSize(emulation_.viewport.has_value());
+    }
+  }
   if (before.user_agent != emulation_.user_agent) IE->SetUserAgent(emulation_.user_agent);
   if (before.color_scheme != emulation_.color_scheme) {
     IE->SetColorScheme(SchemeOf(emulation_.color_scheme));

@@ -101,6 +101,9 @@ class Browser {
   // navigator.languages and Accept-Language, first choice first, from the next load on, for
   // every control: the engine holds one list for all. Empty: the desktop's.
   virtual void SetLanguages(const std::vector<std::string>& languages) = 0;
+  // The window holds the view at a size of its own inside a scrolled area, or no longer does;
+  // the engine may then draw it another way.
+  virtual void SetHeldAtSize(bool held) = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.

@@ -80,12 +80,16 @@ TEST_F(DeviceEngine, TheViewportIsExactlyTheSizeInWindowsSmallerAndLargerThanIt)
   ExpectStillWorking();
 }
 
-TEST_F(DeviceEngine, TheWholePagePictureIsTheViewportsWidth) {
-  Open();
+TEST_F(DeviceEngine, ASizeFromTheStartHoldsAndTheWholePagePictureIsThatWide) {
   server.Page("/tall", Html("长页", "<div style=\"height:3000px\">tall</div>"));
-  ASSERT_TRUE(GoAndWait("/tall"));
+  Open(false);
+  // As the command line gives it: before the view's first load has ended.
   Emulate([](emulation::Settings& settings) { settings.viewport = emulation::Size{390, 844}; });
-  ASSERT_TRUE(ValueBecomes("innerWidth", "390"));
+  int ended = 0;
+  Window().IE->ProcessTerminated.connect([&](browser::Browser::PageEnd) { ++ended; });
+  ASSERT_TRUE(GoAndWait("/tall"));
+  ASSERT_TRUE(ValueBecomes("innerWidth + 'x' + innerHeight", "390x844"));
+  EXPECT_EQ(ended, 0);
   const std::string path = std::filesystem::path(g_get_tmp_dir()) /
                            ("keshie-device-" + std::to_string(getpid()) + ".png");
   std::optional<std::optional<std::string>> outcome;

@@ -236,6 +236,8 @@ class ScriptedBrowser : public browser::Browser {
   ColorScheme color_scheme = ColorScheme::System;
   void SetLanguages(const std::vector<std::string>& value) override { languages = value; }
   std::vector<std::string> languages;
+  void SetHeldAtSize(bool held) override { held_at_size = held; }
+  bool held_at_size = false;
 
  private:
   friend struct ScriptedAccess;

@@ -148,6 +148,7 @@ TEST_F(FWebDevice, AViewportSizeHoldsTheViewCentredInABorderAndTheAreaScrolls) {
   ASSERT_TRUE(test::WaitFor([&] { return view.get_allocated_width() == 390; }));
   EXPECT_EQ(view.get_allocated_height(), 844);
   EXPECT_TRUE(window().ViewScroller.get_mapped());
+  EXPECT_TRUE(ie().held_at_size);
   // As far from the scroller's left edge as from its right.
   int x = 0;
   int y = 0;
@@ -177,6 +178,7 @@ TEST_F(FWebDevice, AViewportSizeHoldsTheViewCentredInABorderAndTheAreaScrolls) {
   ASSERT_TRUE(test::WaitFor([&] { return view.get_allocated_width() == area_width; }));
   EXPECT_EQ(view.get_parent(), &window().ViewArea);
   EXPECT_FALSE(window().ViewScroller.get_visible());
+  EXPECT_FALSE(ie().held_at_size);
 }
 
 TEST(FWebDeviceStart, TheCommandLinesSettingsHoldForEverySessionWindow) {

@@ -13,7 +13,8 @@
 // WebKitBrowserDownloads.cpp file downloads; WebKitBrowserReport.cpp the load report;
 // WebKitBrowserRecovery.cpp an unresponsive page and a web process gone;
 // WebKitBrowserInstruments.cpp the inspector and the page's picture; WebKitBrowserContextMenu.cpp
-// the program's items in the page's context menu; WebKitBrowserWindows.cpp new windows.
+// the program's items in the page's context menu; WebKitBrowserWindows.cpp new windows;
+// WebKitBrowserEmulation.cpp what pages are given in place of the engine's defaults.
 #pragma once
 
 #include "browser/Browser.h"
@@ -105,6 +106,7 @@ class WebKitBrowser final : public Browser {
   void SetUserAgent(const std::string& user_agent) override;
   void SetColorScheme(ColorScheme scheme) override;
   void SetLanguages(const std::vector<std::string>& languages) override;
+  void SetHeldAtSize(bool held) override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -209,9 +211,17 @@ class WebKitBrowser final : public Browser {
   UserScript error_script_;  // the error script for every frame, in use while not silent
 
   bool attended_ = true;
-  // The view's own settings, made once it is given a user agent: the layer's are every view's.
+  // The view's own settings, made once it is emulated: the layer's are every view's.
   GObjectRef<WebKitSettings> own_settings_;
   WebKitSettings* AttendedSettings() const;
+  // The view's own settings, made now if need be and given to the view while it is attended;
+  // `change` sets them.
+  void ChangeOwnSettings(const std::function<void(WebKitSettings*)>& change);
+  // Held at a size: drawn without compositing. Set once the view's first load has ended.
+  void ApplyHeldAtSize();
+  bool held_at_size_ = false;
+  bool first_load_ended_ = false;
+  gulong held_load_watch_ = 0;
   bool inspector_opened_ = false;  // the inspector has been shown once
   int response_downloads_ = 0;     // responses made downloads whose download has not started yet
   PagePrompts prompts_;

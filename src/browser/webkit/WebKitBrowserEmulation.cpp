@@ -1,9 +1,13 @@
 // What pages are given in place of the engine's defaults: the user agent per view, the colour
-// scheme through the toolkit, the languages per web context.
+// scheme through the toolkit, the languages through the web context (the engine keeps one list
+// for all), and the drawing of a view that the window holds at a size of its own.
 #include "browser/webkit/WebKitBrowserInternal.h"
+
+#include "browser/Guard.h"
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +32,49 @@ WebKitSettings* WebKitBrowser::AttendedSettings() const {
   return own_settings_ ? own_settings_.get() : layer_->settings.get();
 }
 
-void WebKitBrowser::SetUserAgent(const std::string& user_agent) {
+void WebKitBrowser::ChangeOwnSettings(const std::function<void(WebKitSettings*)>& change) {
   if (!own_settings_) own_settings_ = GObjectRef<WebKitSettings>::Adopt(NewLayerSettings(true));
-  WebKitSettings* settings = own_settings_.get();
-  webkit_settings_set_user_agent(settings, user_agent.empty() ? nullptr : user_agent.c_str());
-  webkit_settings_set_enable_site_specific_quirks(settings, user_agent.empty());
-  if (attended_) webkit_web_view_set_settings(view_.get(), settings);
+  change(own_settings_.get());
+  if (attended_) webkit_web_view_set_settings(view_.get(), own_settings_.get());
+}
+
+void WebKitBrowser::SetUserAgent(const std::string& user_agent) {
+  ChangeOwnSettings([&](WebKitSettings* settings) {
+    webkit_settings_set_user_agent(settings, user_agent.empty() ? nullptr : user_agent.c_str());
+    webkit_settings_set_enable_site_specific_quirks(settings, user_agent.empty());
+  });
+}
+
+void WebKitBrowser::SetHeldAtSize(bool held) {
+  // Composited, the engine leaves a band of a view that a scrolled area shows only in part
+  // unpainted: held there, the view draws without compositing. The switch ends the web process
+  // when it comes during the view's first load, so it waits for that load's end.
+  held_at_size_ = held;
+  if (webkit_web_view_is_loading(view_.get()) && !first_load_ended_) {
+    if (!held_load_watch_) {
+      held_load_watch_ = g_signal_connect(
+          view_.get(), "load-changed",
+          G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+            if (event != WEBKIT_LOAD_FINISHED) return;
+            auto* browser = static_cast<WebKitBrowser*>(self);
+            g_signal_handler_disconnect(view, browser->held_load_watch_);
+            browser->held_load_watch_ = 0;
+            browser->first_load_ended_ = true;
+            Guarded([&] { browser->ApplyHeldAtSize(); });
+          }),
+          this);
+    }
+    return;
+  }
+  ApplyHeldAtSize();
+}
+
+void WebKitBrowser::ApplyHeldAtSize() {
+  const auto usual = webkit_settings_get_hardware_acceleration_policy(layer_->settings.get());
+  ChangeOwnSettings([&](WebKitSettings* settings) {
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, held_at_size_ ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : usual);
+  });
 }
 
 void WebKitBrowser::SetColorScheme(ColorScheme scheme) {
