@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -29,7 +30,12 @@ std::string Usage() {
          "  --popups=block|this-window|window  页面打开新窗口时：禁止打开、在本窗口打开"
          "（默认）、打开新窗口\n"
          "  --script-errors=show|silent        显示页面的脚本错误提示，或不显示（默认）\n"
-         "  --automation                       允许 WebDriver（WebKitWebDriver）控制本程序\n";
+         "  --automation                       允许 WebDriver（WebKitWebDriver）控制本程序\n"
+         "  --viewport=宽x高                   页面视口的大小（CSS 像素，各 200 到 4000）\n"
+         "  --user-agent=字符串                页面得到的用户代理\n"
+         "  --color-scheme=light|dark          页面的配色方案：浅色、深色\n"
+         "  --lang=语言,…                      页面的语言，如 zh-CN,en-US\n"
+         "  --time-zone=时区                   页面的时区（IANA 名称，如 Asia/Shanghai）\n";
 }
 
 struct Choice {
@@ -57,6 +63,12 @@ struct ContextFree {
   void operator()(GOptionContext* context) const { g_option_context_free(context); }
 };
 
+// The line that says what the value of `option` should have been.
+std::string BadValue(const char* option, const std::string& value, const char* expected) {
+  return std::string(kProgram) + "：选项 " + option + " 的值无效：“" + value + "”（" + expected +
+         "）\n";
+}
+
 Parsed Failed(std::string line) {
   Parsed parsed;
   parsed.status = 1;
@@ -72,13 +84,23 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   gboolean automation = FALSE;
   gchar* popups = nullptr;
   gchar* script_errors = nullptr;
+  gchar* viewport = nullptr;
+  gchar* user_agent = nullptr;
+  gchar* color_scheme = nullptr;
+  gchar* lang = nullptr;
+  gchar* time_zone = nullptr;
   gchar** remaining = nullptr;
-  std::array<GOptionEntry, 7> entries{{
+  std::array<GOptionEntry, 12> entries{{
       {"help", 'h', 0, G_OPTION_ARG_NONE, &help, nullptr, nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &show_version, nullptr, nullptr},
       {"popups", 0, 0, G_OPTION_ARG_STRING, &popups, nullptr, nullptr},
       {"script-errors", 0, 0, G_OPTION_ARG_STRING, &script_errors, nullptr, nullptr},
       {"automation", 0, 0, G_OPTION_ARG_NONE, &automation, nullptr, nullptr},
+      {"viewport", 0, 0, G_OPTION_ARG_STRING, &viewport, nullptr, nullptr},
+      {"user-agent", 0, 0, G_OPTION_ARG_STRING, &user_agent, nullptr, nullptr},
+      {"color-scheme", 0, 0, G_OPTION_ARG_STRING, &color_scheme, nullptr, nullptr},
+      {"lang", 0, 0, G_OPTION_ARG_STRING, &lang, nullptr, nullptr},
+      {"time-zone", 0, 0, G_OPTION_ARG_STRING, &time_zone, nullptr, nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &remaining, nullptr, nullptr},
       {},
   }};
@@ -96,6 +118,11 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   const std::unique_ptr<gchar*, StrvFree> addresses(remaining);
   const browser::GText popups_text(popups);
   const browser::GText script_errors_text(script_errors);
+  const browser::GText viewport_text(viewport);
+  const browser::GText user_agent_text(user_agent);
+  const browser::GText color_scheme_text(color_scheme);
+  const browser::GText lang_text(lang);
+  const browser::GText time_zone_text(time_zone);
   if (!ok) return Failed(std::string(kProgram) + "：" + error->message + "\n");
 
   if (help) {
@@ -126,6 +153,43 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
     start.show_script_errors = *chosen == 1;
   }
   start.automation = automation;
+  if (viewport_text) {
+    const auto size = emulation::ParseSize(viewport_text.get());
+    if (!size) return Failed(BadValue("--viewport", viewport_text.get(), "宽x高，各 200 到 4000"));
+    start.emulation.viewport = size;
+  }
+  if (user_agent_text) {
+    const std::string value = user_agent_text.get();
+    // A header's value: one line of printable text.
+    const bool printable = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+    });
+    // Not echoed: the value may hold line breaks.
+    if (!printable) {
+      return Failed(std::string(kProgram) + "：选项 --user-agent 的值无效：须为一行非空的文字\n");
+    }
+    start.emulation.user_agent = value;
+  }
+  if (color_scheme_text) {
+    const auto scheme = emulation::ParseColorScheme(color_scheme_text.get());
+    if (!scheme)
+      return Failed(BadValue("--color-scheme", color_scheme_text.get(), "可选：light、dark"));
+    start.emulation.color_scheme = *scheme;
+  }
+  if (lang_text) {
+    auto languages = emulation::ParseLanguages(lang_text.get());
+    if (!languages) {
+      return Failed(BadValue("--lang", lang_text.get(), "以逗号分隔的语言标记，如 zh-CN,en-US"));
+    }
+    start.emulation.languages = std::move(*languages);
+  }
+  if (time_zone_text) {
+    if (!emulation::IsTimeZoneName(time_zone_text.get())) {
+      return Failed(
+          BadValue("--time-zone", time_zone_text.get(), "IANA 时区名称，如 Asia/Shanghai"));
+    }
+    start.emulation.time_zone = time_zone_text.get();
+  }
   if (addresses && addresses.get()[0]) {
     if (addresses.get()[1]) {
       return Failed(std::string(kProgram) + "：只能给出一个地址，多余的是：“" + addresses.get()[1] +

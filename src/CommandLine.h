@@ -2,6 +2,8 @@
 // is asked for, or what to say instead of starting.
 #pragma once
 
+#include "emulation/Emulation.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ struct StartOptions {
   bool show_script_errors = false;
   // The program may be driven by a WebDriver session.
   bool automation = false;
+  // What the pages of the run's windows are given in place of the defaults.
+  emulation::Settings emulation;
 };
 
 // Either the options to start with, or the end of the run: the status to exit with and what

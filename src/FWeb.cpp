@@ -94,6 +94,10 @@ void TF_Web::WireHandlers() {
   ArmProbeTimeout();
   // The page's picture.
   IE->PagePictureAsked.connect(sigc::mem_fun(*this, &TF_Web::IEPagePictureAsked));
+  // Device emulation.
+  IE->DeviceBarAsked.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarToggle));
+  DeviceBar.Changed.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarChange));
+  DeviceBar.ReloadAsked.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarReload));
   // Recovery after engine faults.
   IE->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IEProcessTerminated));
   IE->Unresponsive.connect(sigc::mem_fun(*this, &TF_Web::IEUnresponsive));

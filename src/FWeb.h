@@ -6,8 +6,10 @@
 #include "ReportText.h"
 #include "Settings.h"
 #include "browser/Browser.h"
+#include "ui/DeviceBar.h"
 #include "ui/HistoryComboBox.h"
 #include "ui/StatusBar.h"
+#include "ui/TightFrame.h"
 #include "ui/WrapBar.h"
 
 #include <gtkmm/box.h>
@@ -21,6 +23,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/window.h>
@@ -84,6 +87,14 @@ class TF_Web : public Gtk::Window {
   // tools: the engine's own view tells them neither where it is nor that it shows. Declared
   // before the browsers, so that it outlives their widgets.
   Gtk::Box ViewArea{Gtk::ORIENTATION_VERTICAL};
+  // In the view area above the view: the device bar, hidden at start, and the line that says
+  // what pages are given in place of the defaults, shown while anything is. Below them, while
+  // the viewport has a size of its own, the scroller that holds the view at that size, centred
+  // in a border.
+  ui::DeviceBar DeviceBar;
+  Gtk::Label EmulationLine;
+  Gtk::ScrolledWindow ViewScroller;
+  ui::TightFrame ViewBorder;
   std::unique_ptr<browser::Browser> IE;
   std::unique_ptr<browser::Browser> IE2;
   ui::StatusBar StatusBar1;
@@ -149,6 +160,13 @@ class TF_Web : public Gtk::Window {
   void ApplyStartOptions(const command_line::StartOptions& start);
   // A WebDriver session drives the window, or no longer does.
   void ShowAutomationBar(bool shown);
+  // Device emulation. The bar shown or hidden (Ctrl+Shift+M and the page's context menu).
+  void DeviceBarToggle();
+  void DeviceBarChange();
+  void DeviceBarReload();
+  // What pages are given from now on: the bar, the line, the view's place and the browser follow.
+  void ApplyEmulation(const emulation::Settings& settings);
+  const emulation::Settings& Emulation() const { return emulation_; }
   // Layout.
   void BtnCfgClick();
   void BtnWlcClick();
@@ -168,6 +186,9 @@ class TF_Web : public Gtk::Window {
   void BuildViewArea();
   void BuildStatusBar();
   void BuildAutomationBar();
+  void BuildDeviceBar();
+  // The view fills the view area, or stands at the viewport's size in the scroller.
+  void PlaceView();
   void BuildOptionsMenu();
   void WireHandlers();
   void OpenUrl(const std::string& url);
@@ -176,6 +197,7 @@ class TF_Web : public Gtk::Window {
   void RunCloseGuard();
 
   Settings settings_;
+  emulation::Settings emulation_;
   // The shown document's close guard has yet to run (it waits on a blank page).
   bool close_guard_due_ = false;
   // Recovery after engine faults: which page was reloaded after losing its process.

@@ -106,6 +106,7 @@ void TF_Web::BuildControls() {
   BuildViewArea();
   BuildStatusBar();
   BuildAutomationBar();
+  BuildDeviceBar();
   Root.pack_start(Panel1, Gtk::PACK_SHRINK);
   Root.pack_start(AutomationBar, Gtk::PACK_SHRINK);
   Root.pack_start(ViewArea, Gtk::PACK_EXPAND_WIDGET);
@@ -221,7 +222,10 @@ void TF_Web::BuildCoolBar() {
 void TF_Web::BuildViewArea() {
   ui::NameControl(ViewArea, "IE");
   ViewArea.get_accessible()->set_role(Atk::ROLE_PANEL);
+  ViewArea.pack_start(DeviceBar, Gtk::PACK_SHRINK);
+  ViewArea.pack_start(EmulationLine, Gtk::PACK_SHRINK);
   ViewArea.pack_start(IE->Widget(), Gtk::PACK_EXPAND_WIDGET);
+  ViewArea.pack_start(ViewScroller, Gtk::PACK_EXPAND_WIDGET);
   // The hidden browser is never placed in the window: an unplaced view still loads pages,
   // completes documents and runs scripts, and no user can ever see or reach it.
   ui::NameControl(IE2->Widget(), "IE2");

@@ -9,10 +9,10 @@
 
 namespace {
 
-enum class KeyCommand { None, Refresh, RefreshPastCache, Inspector };
+enum class KeyCommand { None, Refresh, RefreshPastCache, Inspector, DeviceBar };
 
 // F5 and Ctrl+R reload; Ctrl+F5, Ctrl+Shift+R and Shift+Alt+R reload past the cache; F12 and
-// Ctrl+Shift+I show and hide the inspector.
+// Ctrl+Shift+I show and hide the inspector; Ctrl+Shift+M the device bar.
 KeyCommand CommandOf(const GdkEventKey& event) {
   const guint modifiers = event.state & gtk_accelerator_get_default_mod_mask();
   const guint key = gdk_keyval_to_lower(event.keyval);
@@ -23,6 +23,7 @@ KeyCommand CommandOf(const GdkEventKey& event) {
       (key == GDK_KEY_i && modifiers == (kCtrl | kShift))) {
     return KeyCommand::Inspector;
   }
+  if (key == GDK_KEY_m && modifiers == (kCtrl | kShift)) return KeyCommand::DeviceBar;
   if ((key == GDK_KEY_F5 && modifiers == kCtrl) ||
       (key == GDK_KEY_r && (modifiers == (kCtrl | kShift) || modifiers == (kShift | kAlt)))) {
     return KeyCommand::RefreshPastCache;
@@ -93,6 +94,9 @@ bool TF_Web::FormKeyDown(GdkEventKey* event) {
   switch (CommandOf(*event)) {
     case KeyCommand::Inspector:
       IE->ShowInspector(!IE->InspectorShown());
+      return true;
+    case KeyCommand::DeviceBar:
+      DeviceBarToggle();
       return true;
     case KeyCommand::Refresh:
     case KeyCommand::RefreshPastCache:

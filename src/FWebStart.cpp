@@ -1,5 +1,5 @@
-// The window's start as the command line asks for it, and the bar that says a WebDriver
-// session drives it.
+// The window's start as the command line asks for it (its options, what pages are given, the
+// address), and the bar that says a WebDriver session drives it.
 #include "FWeb.h"
 
 #include <gtkmm/entry.h>
@@ -10,6 +10,7 @@ void TF_Web::ApplyStartOptions(const command_line::StartOptions& start) {
   N1.set_active(start.popups == Popups::Block);
   N2.set_active(start.popups == Popups::ThisWindow);
   N4.set_active(!start.show_script_errors);
+  ApplyEmulation(start.emulation);
   if (start.address) {
     CbbUrl.get_entry()->set_text(*start.address);
     BtnGo.clicked();

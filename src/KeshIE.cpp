@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   const Settings settings;
   auto layer_options = BrowserLayerOptions(settings.home_page);
   layer_options.automation = start.automation;
+  layer_options.time_zone = start.emulation.time_zone;
+  layer_options.languages = start.emulation.languages;
   browser::WebKitBrowserFactory factory(std::move(layer_options),
                                         ui::BrowserPrompts(&Func::ShellOpen));
   auto windows = std::make_unique<MainWindows>(settings, factory, start);

@@ -50,4 +50,8 @@ void Browser::RaisePagePictureAsked() {
   Guarded([&] { PagePictureAsked.emit(); });
 }
 
+void Browser::RaiseDeviceBarAsked() {
+  Guarded([&] { DeviceBarAsked.emit(); });
+}
+
 }  // namespace browser

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace browser {
 
@@ -88,6 +89,22 @@ class Browser {
   // its commit and again at its completion, so that the tip follows the document shown.
   virtual void SetReportTipOpen(bool open) = 0;
 
+  // Emulation: what pages are given in place of the engine's defaults.
+  // The user agent from the next load on, in navigator.userAgent and in the request header
+  // alike; the engine's site-specific quirks, which give some sites another one, are off while
+  // it is set. Empty: the engine's own. An unattended control keeps the engine's own.
+  virtual void SetUserAgent(const std::string& user_agent) = 0;
+  // The pages' prefers-color-scheme, at once and in every control: the engine reads it from
+  // the toolkit's dark-theme preference, which the program's own windows follow too.
+  enum class ColorScheme { System, Light, Dark };
+  virtual void SetColorScheme(ColorScheme scheme) = 0;
+  // navigator.languages and Accept-Language, first choice first, from the next load on, for
+  // every control: the engine holds one list for all. Empty: the desktop's.
+  virtual void SetLanguages(const std::vector<std::string>& languages) = 0;
+  // The window holds the view at a size of its own inside a scrolled area, or no longer does;
+  // the engine may then draw it another way.
+  virtual void SetHeldAtSize(bool held) = 0;
+
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.
   // BeforeNavigate2(URL, Cancel): every navigation, top level and frames. Cancel drops it.
@@ -121,6 +138,9 @@ class Browser {
   // PagePictureAsked: the user asked for a picture of the whole page (the page's context
   // menu holds the item while the control is attended).
   Event<Browser, void()> PagePictureAsked;
+  // DeviceBarAsked: the user asked to show or hide the window's device bar (the page's context
+  // menu holds the item while the control is attended).
+  Event<Browser, void()> DeviceBarAsked;
 
   // ReportChanged: Report() has changed; at most once per main-loop turn.
   Event<Browser, void()> ReportChanged;
@@ -140,6 +160,7 @@ class Browser {
   void RaiseProcessTerminated(PageEnd reason);
   void RaiseUnresponsive();
   void RaisePagePictureAsked();
+  void RaiseDeviceBarAsked();
   void RaiseReportChanged();
 };
 

@@ -1,6 +1,7 @@
 // A tester's instruments over the real engine: the reload past the cache, the web inspector
 // docked below the page, and the picture of the whole page.
 #include "EngineFixture.h"
+#include "support/Png.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -100,19 +101,6 @@ TEST_F(Instruments, TheInspectorDocksBelowThePageAndClosingGivesTheHeightBack) {
   EXPECT_FALSE(hidden->InspectorShown());
 }
 
-// The width and height in a PNG file's header.
-std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<unsigned char> head(24);
-  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  if (!file || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
-  const auto word = [&](std::size_t at) {
-    return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
-           std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
-  };
-  return {word(16), word(20)};
-}
-
 TEST_F(Instruments, ThePictureOfAPageHoldsTheWholeDocument) {
   server.Page("/tall",
               "<title>T</title><body style=\"margin:0\"><div style=\"height:5000px;"
@@ -125,7 +113,7 @@ TEST_F(Instruments, ThePictureOfAPageHoldsTheWholeDocument) {
                             [&](const std::optional<std::string>& error) { outcome = error; });
   ASSERT_TRUE(test::WaitFor([&] { return outcome.has_value(); }, 30s));
   EXPECT_EQ(*outcome, std::nullopt);
-  const auto [width, height] = PngSize(path);
+  const auto [width, height] = test::PngSize(path);
   EXPECT_EQ(height, 5000u);
   EXPECT_GT(width, 700u);
   std::filesystem::remove(path);
@@ -181,30 +169,45 @@ bool Xdotool(const std::string& arguments) {
          g_spawn_check_wait_status(status, nullptr);
 }
 
-TEST_F(Instruments, ThePagesContextMenuInspectsAndTakesThePicture) {
+TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAndAsksForTheDeviceBar) {
   server.Page("/m", "<title>M</title><p>text</p>");
   LoadAndWait("/m");
-  int asked = 0;
-  Browser().PagePictureAsked.connect([&] { ++asked; });
-  ASSERT_TRUE(Xdotool("mousemove --sync 400 300 click 3"));
-  ASSERT_TRUE(test::WaitFor([] { return !ShownMenuItems().empty(); }));
-  std::vector<std::string> labels;
-  GtkWidget* picture_item = nullptr;
-  for (const auto& [label, widget] : ShownMenuItems()) {
-    labels.push_back(label);
-    if (label == "保存整页截图...") picture_item = widget;
+  int pictures = 0;
+  int device_bars = 0;
+  Browser().PagePictureAsked.connect([&] { ++pictures; });
+  Browser().DeviceBarAsked.connect([&] { ++device_bars; });
+  struct Case {
+    const char* label;
+    const int& raised;
+  } const cases[] = {{"保存整页截图...", pictures}, {"模拟设备", device_bars}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Xdotool("mousemove --sync 400 300 click 3"));
+    ASSERT_TRUE(test::WaitFor([] { return !ShownMenuItems().empty(); }));
+    std::vector<std::string> labels;
+    GtkWidget* item = nullptr;
+    for (const auto& [label, widget] : ShownMenuItems()) {
+      labels.push_back(label);
+      if (label == c.label) item = widget;
+    }
+    const auto has = [&](const std::string& label) {
+      return std::ranges::find(labels, label) != labels.end();
+    };
+    EXPECT_TRUE(has("Inspect _Element") || has("Inspect Element"))
+        << testing::PrintToString(labels);
+    ASSERT_TRUE(item) << c.label << testing::PrintToString(labels);
+    if (GTK_IS_MENU_ITEM(item)) {
+      gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    } else {
+      gtk_button_clicked(GTK_BUTTON(item));
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return c.raised == 1; })) << c.label;
+    // Chosen from here rather than clicked, the item may leave its menu up.
+    if (!ShownMenuItems().empty()) {
+      ASSERT_TRUE(Xdotool("key Escape"));
+    }
+    ASSERT_TRUE(test::WaitFor([] { return ShownMenuItems().empty(); })) << c.label;
   }
-  const auto has = [&](const std::string& label) {
-    return std::ranges::find(labels, label) != labels.end();
-  };
-  EXPECT_TRUE(has("Inspect _Element") || has("Inspect Element")) << testing::PrintToString(labels);
-  ASSERT_TRUE(picture_item) << testing::PrintToString(labels);
-  if (GTK_IS_MENU_ITEM(picture_item)) {
-    gtk_menu_item_activate(GTK_MENU_ITEM(picture_item));
-  } else {
-    gtk_button_clicked(GTK_BUTTON(picture_item));
-  }
-  EXPECT_TRUE(test::WaitFor([&] { return asked == 1; }));
+  EXPECT_EQ(pictures + device_bars, 2);
 }
 
 }  // namespace

@@ -75,6 +75,56 @@ TEST(CommandLine, BadOptionsEndTheRunWithOneLineThatNamesThem) {
   }
 }
 
+TEST(CommandLine, EmulationOptionsGiveWhatPagesAreGiven) {
+  const auto parsed =
+      Parse({"KeshIE", "--viewport=390x844", "--user-agent=Bot/1.0 (test)", "--color-scheme=dark",
+             "--lang=ja-JP,en", "--time-zone=Asia/Tokyo", "a.test"},
+            "1.2.3");
+  ASSERT_TRUE(parsed.start) << parsed.error;
+  emulation::Settings expected;
+  expected.viewport = emulation::Size{390, 844};
+  expected.user_agent = "Bot/1.0 (test)";
+  expected.color_scheme = emulation::ColorScheme::Dark;
+  expected.languages = {"ja-JP", "en"};
+  expected.time_zone = "Asia/Tokyo";
+  EXPECT_EQ(parsed.start->emulation, expected);
+  EXPECT_EQ(parsed.start->address, "a.test");
+  const auto plain = Parse({"KeshIE", "--color-scheme", "light"}, "1.2.3");
+  ASSERT_TRUE(plain.start) << plain.error;
+  emulation::Settings light;
+  light.color_scheme = emulation::ColorScheme::Light;
+  EXPECT_EQ(plain.start->emulation, light);
+}
+
+TEST(CommandLine, BadEmulationValuesEndTheRunWithOneLineThatNamesThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  } const cases[] = {
+      {{"--viewport=100x800"}, "“100x800”"},
+      {{"--viewport=phone"}, "“phone”"},
+      {{"--viewport="}, "--viewport"},
+      {{"--user-agent="}, "--user-agent"},
+      {{"--user-agent=a\nb"}, "--user-agent"},
+      {{"--color-scheme=auto"}, "“auto”"},
+      {{"--lang=en_US"}, "“en_US”"},
+      {{"--lang="}, "--lang"},
+      {{"--time-zone=Mars/Base"}, "“Mars/Base”"},
+      {{"--time-zone=+08:00"}, "“+08:00”"},
+      {{"--time-zone"}, "--time-zone"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"KeshIE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = Parse(args, "1.2.3");
+    const std::string shown = testing::PrintToString(c.args);
+    EXPECT_FALSE(parsed.start) << shown;
+    EXPECT_NE(parsed.status, 0) << shown;
+    EXPECT_NE(parsed.error.find(c.named), std::string::npos) << shown << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), parsed.error.size() - 1) << shown << parsed.error;
+  }
+}
+
 TEST(CommandLine, HelpAndVersionEndTheRunWithoutAnError) {
   for (const char* help : {"--help", "-h"}) {
     const auto parsed = Parse({"KeshIE", "--popups=window", help}, "1.2.3");
@@ -83,7 +133,8 @@ TEST(CommandLine, HelpAndVersionEndTheRunWithoutAnError) {
     EXPECT_EQ(parsed.error, "");
     for (const char* named :
          {"用法", "[地址]", "--help", "--version", "--popups=block|this-window|window",
-          "--script-errors=show|silent", "--automation"}) {
+          "--script-errors=show|silent", "--automation", "--viewport", "--user-agent",
+          "--color-scheme=light|dark", "--lang", "--time-zone"}) {
       EXPECT_NE(parsed.out.find(named), std::string::npos) << help << " " << named;
     }
   }

@@ -226,6 +226,18 @@ class ScriptedBrowser : public browser::Browser {
 
   // The page's context menu item for a picture of the whole page, chosen.
   void ChoosePagePictureItem() { RaisePagePictureAsked(); }
+  // The page's context menu item for the device bar, chosen.
+  void ChooseDeviceBarItem() { RaiseDeviceBarAsked(); }
+
+  // What pages are given, as last set.
+  void SetUserAgent(const std::string& value) override { user_agent = value; }
+  std::string user_agent;
+  void SetColorScheme(ColorScheme scheme) override { color_scheme = scheme; }
+  ColorScheme color_scheme = ColorScheme::System;
+  void SetLanguages(const std::vector<std::string>& value) override { languages = value; }
+  std::vector<std::string> languages;
+  void SetHeldAtSize(bool held) override { held_at_size = held; }
+  bool held_at_size = false;
 
  private:
   friend struct ScriptedAccess;

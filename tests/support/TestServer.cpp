@@ -201,7 +201,9 @@ void TestServer::Respond(SoupServerMessage* message, const std::string& path, co
                         query ? query : "",
                         header("Authorization"),
                         header("Cache-Control"),
-                        !header("If-None-Match").empty() || !header("If-Modified-Since").empty()};
+                        !header("If-None-Match").empty() || !header("If-Modified-Since").empty(),
+                        header("User-Agent"),
+                        header("Accept-Language")};
   const Response response = route.handler(request);
   if (response.delay.count() > 0) {
     soup_server_message_pause(message);

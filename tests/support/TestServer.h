@@ -26,9 +26,11 @@ struct Request {
   std::string method;
   std::string path;
   std::string query;
-  std::string authorization;  // the Authorization header, empty without one
-  std::string cache_control;  // the Cache-Control header, empty without one
-  bool conditional = false;   // it carries If-None-Match or If-Modified-Since
+  std::string authorization;    // the Authorization header, empty without one
+  std::string cache_control;    // the Cache-Control header, empty without one
+  bool conditional = false;     // it carries If-None-Match or If-Modified-Since
+  std::string user_agent;       // the User-Agent header
+  std::string accept_language;  // the Accept-Language header
 };
 
 // A body made piece by piece as the connection takes it, so that the server never holds it

@@ -16,7 +16,7 @@ void DropWeakBrowser(gpointer link) {
 }  // namespace
 
 WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related,
-                             bool driven)
+                             bool driven, bool plain)
     : layer_(std::move(layer)),
       application_(std::make_shared<ApplicationDispatch>(link_)),
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())) {
@@ -26,11 +26,16 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
   // the view they come from, and a message carries no view. A related view shares the web
   // context of the view it is related to.
   auto manager = GObjectRef<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
+  WebKitWebContext* context = layer_->context.get();
+  if (plain && layer_->plain_context) {
+    context = layer_->plain_context.get();
+    related = nullptr;
+  }
   gpointer object =
       related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
                              layer_->settings.get(), "user-content-manager", manager.get(),
                              "is-controlled-by-automation", driven, nullptr)
-              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", layer_->context.get(), "settings",
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
                              layer_->settings.get(), "user-content-manager", manager.get(),
                              "is-controlled-by-automation", driven, nullptr);
   view_ = GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
@@ -137,8 +142,8 @@ void WebKitBrowser::RefreshBypassingCache() {
 void WebKitBrowser::SetAttended(bool attended) {
   attended_ = attended;
   // Nobody could use the inspector of a control that nobody is before, nor its menu item.
-  webkit_web_view_set_settings(
-      view_.get(), attended ? layer_->settings.get() : layer_->unattended_settings.get());
+  webkit_web_view_set_settings(view_.get(),
+                               attended ? AttendedSettings() : layer_->unattended_settings.get());
   if (!attended) ShowInspector(false);
 }
 

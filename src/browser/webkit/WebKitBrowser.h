@@ -13,7 +13,8 @@
 // WebKitBrowserDownloads.cpp file downloads; WebKitBrowserReport.cpp the load report;
 // WebKitBrowserRecovery.cpp an unresponsive page and a web process gone;
 // WebKitBrowserInstruments.cpp the inspector and the page's picture; WebKitBrowserContextMenu.cpp
-// the program's items in the page's context menu; WebKitBrowserWindows.cpp new windows.
+// the program's items in the page's context menu; WebKitBrowserWindows.cpp new windows;
+// WebKitBrowserEmulation.cpp what pages are given in place of the engine's defaults.
 #pragma once
 
 #include "browser/Browser.h"
@@ -54,6 +55,8 @@ struct BrowserCommons {
   // Where the context keeps what pages store, for this run; it outlives the context.
   std::unique_ptr<RunFolder> run_folder;
   GObjectRef<WebKitWebContext> context;  // loads the layer's extension into its web processes
+  // The hidden controls' own, without the time zone given to `context`; none when none was.
+  GObjectRef<WebKitWebContext> plain_context;
   GObjectRef<WebKitSettings> settings;
   GObjectRef<WebKitSettings> unattended_settings;  // the same, without the web inspector
   std::string error_script;
@@ -62,13 +65,21 @@ struct BrowserCommons {
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
   // The context's WebDriver sessions, when it may be driven; goes before the context.
   std::unique_ptr<AutomationSessions> automation;
+  // The toolkit's dark-theme preference as the desktop gave it, read before the first colour
+  // scheme is set.
+  std::optional<bool> desktop_prefers_dark;
 };
+
+// The settings that the layer's views start with; `inspector`: with the web inspector.
+WebKitSettings* NewLayerSettings(bool inspector);
 
 class WebKitBrowser final : public Browser {
  public:
   // `related`: a view whose web process the new one shares, or none. `driven`: a view that the
-  // layer's WebDriver session drives.
-  WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related, bool driven);
+  // layer's WebDriver session drives. `plain`: in the layer's plain context where it has one
+  // (then unrelated).
+  WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related, bool driven,
+                bool plain = false);
   ~WebKitBrowser() override;
 
   Gtk::Widget& Widget() override;
@@ -92,6 +103,10 @@ class WebKitBrowser final : public Browser {
   LoadReport Report() const override { return report_.Report(); }
   void ReadReportTiming() override;
   void SetReportTipOpen(bool open) override;
+  void SetUserAgent(const std::string& user_agent) override;
+  void SetColorScheme(ColorScheme scheme) override;
+  void SetLanguages(const std::vector<std::string>& languages) override;
+  void SetHeldAtSize(bool held) override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
@@ -196,6 +211,17 @@ class WebKitBrowser final : public Browser {
   UserScript error_script_;  // the error script for every frame, in use while not silent
 
   bool attended_ = true;
+  // The view's own settings, made once it is emulated: the layer's are every view's.
+  GObjectRef<WebKitSettings> own_settings_;
+  WebKitSettings* AttendedSettings() const;
+  // The view's own settings, made now if need be and given to the view while it is attended;
+  // `change` sets them.
+  void ChangeOwnSettings(const std::function<void(WebKitSettings*)>& change);
+  // Held at a size: drawn without compositing. Set once the view's first load has ended.
+  void ApplyHeldAtSize();
+  bool held_at_size_ = false;
+  bool first_load_ended_ = false;
+  gulong held_load_watch_ = 0;
   bool inspector_opened_ = false;  // the inspector has been shown once
   int response_downloads_ = 0;     // responses made downloads whose download has not started yet
   PagePrompts prompts_;

@@ -48,6 +48,8 @@ gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu,
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     AppendItem(menu, browser->link_, "save-page-picture", "保存整页截图...",
                &WebKitBrowser::RaisePagePictureAsked);
+    AppendItem(menu, browser->link_, "emulate-device", "模拟设备",
+               &WebKitBrowser::RaiseDeviceBarAsked);
   });
   return FALSE;
 }

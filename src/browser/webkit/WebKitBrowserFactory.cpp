@@ -5,12 +5,15 @@
 #include "browser/webkit/WebKitBrowser.h"
 
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace browser {
-namespace {
 
-WebKitSettings* NewSettings(bool inspector) {
+namespace webkit {
+
+WebKitSettings* NewLayerSettings(bool inspector) {
   WebKitSettings* settings = webkit_settings_new();
   // Without the page cache every navigation, back and forward included, raises its events
   // and reports its document again.
@@ -21,6 +24,31 @@ WebKitSettings* NewSettings(bool inspector) {
   // The web inspector, and its item in the page's context menu.
   webkit_settings_set_enable_developer_extras(settings, inspector);
   return settings;
+}
+
+}  // namespace webkit
+
+namespace {
+
+// A web context whose web processes load the layer's extension and whose pages store what they
+// store in `folder`, with the time zone given, if any.
+WebKitWebContext* NewContext(const std::filesystem::path& folder,
+                             const std::filesystem::path& extensions, bool load_reports,
+                             const std::string& time_zone) {
+  const std::string data = (folder / "data").string();
+  const std::string cache = (folder / "cache").string();
+  const auto manager =
+      webkit::GObjectRef<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
+          "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  // Logins are the session's alone: none goes to the user's keyring.
+  webkit_website_data_manager_set_persistent_credential_storage_enabled(manager.get(), FALSE);
+  auto* context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                   "time-zone-override", time_zone.empty() ? nullptr : time_zone.c_str(), nullptr));
+  webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new_boolean(load_reports));
+  return context;
 }
 
 }  // namespace
@@ -42,31 +70,37 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
   // messages (script errors, console.error) only outside one, and its HTTP cache makes a
   // plain reload ask the server whether a resource changed, as it does for the page's users.
   layer_->run_folder = std::make_unique<RunFolder>(g_get_tmp_dir());
-  const std::string data = (layer_->run_folder->Path() / "data").string();
-  const std::string cache = (layer_->run_folder->Path() / "cache").string();
-  const auto manager =
-      webkit::GObjectRef<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
-          "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-  // Logins are the session's alone: none goes to the user's keyring.
-  webkit_website_data_manager_set_persistent_credential_storage_enabled(manager.get(), FALSE);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
-  webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new_boolean(layer_->load_reports));
+  WebKitWebContext* context =
+      NewContext(layer_->run_folder->Path(), extensions, layer_->load_reports, options.time_zone);
   layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
+  if (!options.languages.empty()) {
+    std::vector<const char*> languages;
+    for (const auto& language : options.languages) languages.push_back(language.c_str());
+    languages.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context, languages.data());
+  }
+  // The hidden controls' pages, which keep the desktop's time zone.
+  if (!options.time_zone.empty()) {
+    layer_->plain_context = webkit::GObjectRef<WebKitWebContext>::Adopt(
+        NewContext(layer_->run_folder->Path() / "plain", extensions, layer_->load_reports, ""));
+  }
   // Every download of the layer's views, whether a response or a link began it.
-  g_signal_connect_data(
-      context, "download-started", G_CALLBACK(&webkit::WebKitBrowser::ContextDownloadStarted),
-      new std::weak_ptr<webkit::BrowserCommons>(layer_),
-      [](gpointer layer, GClosure*) {
-        delete static_cast<std::weak_ptr<webkit::BrowserCommons>*>(layer);
-      },
-      GConnectFlags{});
+  for (WebKitWebContext* each : {context, layer_->plain_context.get()}) {
+    if (!each) continue;
+    g_signal_connect_data(
+        each, "download-started", G_CALLBACK(&webkit::WebKitBrowser::ContextDownloadStarted),
+        new std::weak_ptr<webkit::BrowserCommons>(layer_),
+        [](gpointer layer, GClosure*) {
+          delete static_cast<std::weak_ptr<webkit::BrowserCommons>*>(layer);
+        },
+        GConnectFlags{});
+  }
   if (options.automation) {
     layer_->automation = std::make_unique<webkit::AutomationSessions>(context);
   }
-  layer_->settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(true));
-  layer_->unattended_settings = webkit::GObjectRef<WebKitSettings>::Adopt(NewSettings(false));
+  layer_->settings = webkit::GObjectRef<WebKitSettings>::Adopt(webkit::NewLayerSettings(true));
+  layer_->unattended_settings =
+      webkit::GObjectRef<WebKitSettings>::Adopt(webkit::NewLayerSettings(false));
 }
 
 WebKitBrowserFactory::~WebKitBrowserFactory() = default;
@@ -83,7 +117,7 @@ std::unique_ptr<Browser> WebKitBrowserFactory::CreateHidden(Browser* related) {
   auto* related_browser =
       layer_->automation ? nullptr : dynamic_cast<webkit::WebKitBrowser*>(related);
   return std::make_unique<webkit::WebKitBrowser>(
-      layer_, related_browser ? related_browser->View() : nullptr, false);
+      layer_, related_browser ? related_browser->View() : nullptr, false, true);
 }
 
 void WebKitBrowserFactory::ServeAutomation(AutomationHost host) {

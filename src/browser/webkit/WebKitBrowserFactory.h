@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace browser {
 
@@ -34,6 +35,13 @@ class WebKitBrowserFactory final : public BrowserFactory {
     // The web context may be driven by a WebDriver session: every control but the hidden ones
     // is then a view that the session drives, and it answers the page's dialogs itself.
     bool automation = false;
+    // An IANA time zone name for the visible controls' pages in place of the desktop's. The
+    // engine fixes it when the web context is made: the hidden controls then get a plain context
+    // of their own, whose pages keep the desktop's.
+    std::string time_zone = {};
+    // The pages' languages from the start. The engine holds one list for all its contexts, so
+    // these reach the hidden controls too.
+    std::vector<std::string> languages = {};
   };
 
   // `prompts`: how a control shows a script error of its page while not silent, the page's
