@@ -73,7 +73,7 @@ void TF_Web::ApplyEmulation(const emulation::Settings& settings) {
   emulation_ = settings;
   DeviceBar.Show(emulation_);
   const std::string line = emulation::Summary(emulation_);
-  EmulationLine.set_text(line.empty() ? "" : "模拟：" + line);
+  EmulationLine.set_text(line);
   EmulationLine.set_visible(!line.empty());
   if (before.viewport != emulation_.viewport) {
     PlaceView();

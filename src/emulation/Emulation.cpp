@@ -170,7 +170,11 @@ bool IsTimeZoneName(const std::string& text) {
 
 std::string Summary(const Settings& settings) {
   std::string line;
-  const auto add = [&line](const std::string& part) { line += (line.empty() ? "" : " · ") + part; };
+  // Parts between middle dots; a full-width bracket brings its own space.
+  const auto add = [&line](const std::string& part) {
+    if (!line.empty()) line += line.ends_with("）") ? "· " : " · ";
+    line += part;
+  };
   if (settings.viewport) add(SizeText(*settings.viewport));
   if (!settings.user_agent.empty()) {
     add(UserAgentName(settings.user_agent).value_or(settings.user_agent));

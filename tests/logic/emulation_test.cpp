@@ -92,7 +92,7 @@ TEST(Emulation, TheSummaryNamesWhatDiffersFromTheDefault) {
   phone.viewport = Size{390, 844};
   phone.user_agent = emulation::UserAgentPresets()[3].value;
   phone.color_scheme = ColorScheme::Dark;
-  EXPECT_EQ(emulation::Summary(phone), "390 × 844 · Safari（iPhone） · 深色");
+  EXPECT_EQ(emulation::Summary(phone), "390 × 844 · Safari（iPhone）· 深色");
   Settings light;
   light.color_scheme = ColorScheme::Light;
   EXPECT_EQ(emulation::Summary(light), "浅色");

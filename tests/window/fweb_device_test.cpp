@@ -91,7 +91,7 @@ TEST_F(FWebDevice, ChoicesReachTheVisibleBrowserAndTheLineThatStaysWithTheBarHid
   bar().Viewport.set_active_text("390 × 844");
   bar().UserAgent.set_active_text("Safari（iPhone）");
   bar().ColorScheme.set_active_text("深色");
-  EXPECT_EQ(Line(), "模拟：390 × 844 · Safari（iPhone） · 深色");
+  EXPECT_EQ(Line(), "390 × 844 · Safari（iPhone）· 深色");
   EXPECT_FALSE(bar().get_visible());
   EXPECT_EQ(ie().user_agent, emulation::UserAgentPresets()[3].value);
   EXPECT_EQ(bar().UserAgentText.get_text(), emulation::UserAgentPresets()[3].value);
@@ -121,7 +121,7 @@ TEST_F(FWebDevice, ChoicesReachTheVisibleBrowserAndTheLineThatStaysWithTheBarHid
   bar().UserAgentText.set_text("<b>Bot</b>/1.0");
   bar().UserAgentText.activate();
   EXPECT_EQ(ie().user_agent, "<b>Bot</b>/1.0");
-  EXPECT_EQ(Line(), "模拟：390 × 844 · <b>Bot</b>/1.0 · 深色 · de-DE");
+  EXPECT_EQ(Line(), "390 × 844 · <b>Bot</b>/1.0 · 深色 · de-DE");
 
   // All back to the defaults: the line goes.
   bar().Viewport.set_active_text("跟随窗口");
@@ -206,7 +206,7 @@ TEST(FWebDeviceStart, TheCommandLinesSettingsHoldForEverySessionWindow) {
   EXPECT_EQ(first.DeviceBar.Viewport.get_active_text(), "360 × 800");
   EXPECT_EQ(first.DeviceBar.TimeZone.get_text(), "时区：Europe/Berlin（仅可在命令行中设置）");
   EXPECT_EQ(first.EmulationLine.get_text(),
-            "模拟：360 × 800 · Chrome（Android） · 浅色 · de-DE · Europe/Berlin");
+            "360 × 800 · Chrome（Android）· 浅色 · de-DE · Europe/Berlin");
 }
 
 }  // namespace
