@@ -94,6 +94,9 @@ void TF_Web::WireHandlers() {
   ArmProbeTimeout();
   // The page's picture.
   IE->PagePictureAsked.connect(sigc::mem_fun(*this, &TF_Web::IEPagePictureAsked));
+  // The page's network log.
+  IE->NetworkLogAsked.connect(sigc::mem_fun(*this, &TF_Web::IENetworkLogAsked));
+  IE->NetworkLogNotWritten.connect(sigc::mem_fun(*this, &TF_Web::IENetworkLogNotWritten));
   // Recovery after engine faults.
   IE->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IEProcessTerminated));
   IE->Unresponsive.connect(sigc::mem_fun(*this, &TF_Web::IEUnresponsive));

@@ -50,4 +50,12 @@ void Browser::RaisePagePictureAsked() {
   Guarded([&] { PagePictureAsked.emit(); });
 }
 
+void Browser::RaiseNetworkLogAsked(bool bodies) {
+  Guarded([&] { NetworkLogAsked.emit(bodies); });
+}
+
+void Browser::RaiseNetworkLogNotWritten(const std::string& reason) {
+  Guarded([&] { NetworkLogNotWritten.emit(reason); });
+}
+
 }  // namespace browser

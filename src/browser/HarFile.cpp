@@ -317,6 +317,7 @@ std::string HarText(const NetworkLog& log, const HarMaker& maker,
   json.Open('{');
   json.Field("name", maker.browser);
   json.Field("version", maker.browser_version);
+  if (!maker.engine.empty()) json.Field("comment", maker.engine);
   json.Close('}');
 
   const NetworkPage& page = log.Page();

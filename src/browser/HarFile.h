@@ -17,6 +17,7 @@ struct HarMaker {
   std::string creator_version;
   std::string browser;
   std::string browser_version;
+  std::string engine = {};  // the engine it runs on, said in the browser's comment
 };
 
 // An entry's response body, when the file holds them: the bytes the engine kept, or none and why.

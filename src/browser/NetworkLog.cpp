@@ -83,7 +83,9 @@ EntryTicket NetworkLog::RequestStarted(const std::string& method, const std::str
                                        NetworkHeaders headers, bool document,
                                        WallClock::time_point wall, Clock::time_point now) {
   const std::uint64_t resource = ++resources_;
-  if (document && !document_) document_ = resource;
+  // The engine does not always say which resource is the document's: the first request for
+  // the page's address is.
+  if (!document_ && (document || url == page_.url)) document_ = resource;
   return Add(resource, method, url, std::move(headers), wall, now);
 }
 

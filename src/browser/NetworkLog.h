@@ -103,7 +103,7 @@ class NetworkLog {
   void PageTitled(const std::string& title);
   void PageTimed(double on_content_load, double on_load);
 
-  // `document`: the top-level document's own request.
+  // `document`: the top-level document's own request, where the engine tells.
   EntryTicket RequestStarted(const std::string& method, const std::string& url,
                              NetworkHeaders headers, bool document, WallClock::time_point wall,
                              Clock::time_point now);

@@ -198,6 +198,8 @@ TEST_F(Instruments, ThePagesContextMenuInspectsAndTakesThePicture) {
     return std::ranges::find(labels, label) != labels.end();
   };
   EXPECT_TRUE(has("Inspect _Element") || has("Inspect Element")) << testing::PrintToString(labels);
+  EXPECT_TRUE(has("保存网络日志(HAR)...") && has("保存网络日志(含响应内容)..."))
+      << testing::PrintToString(labels);
   ASSERT_TRUE(picture_item) << testing::PrintToString(labels);
   if (GTK_IS_MENU_ITEM(picture_item)) {
     gtk_menu_item_activate(GTK_MENU_ITEM(picture_item));

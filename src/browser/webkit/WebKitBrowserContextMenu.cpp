@@ -48,6 +48,12 @@ gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu,
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     AppendItem(menu, browser->link_, "save-page-picture", "保存整页截图...",
                &WebKitBrowser::RaisePagePictureAsked);
+    if (browser->layer_->network_logs) {
+      AppendItem(menu, browser->link_, "save-network-log", "保存网络日志(HAR)...",
+                 &WebKitBrowser::RaiseNetworkLogAskedWithoutBodies);
+      AppendItem(menu, browser->link_, "save-network-log-bodies", "保存网络日志(含响应内容)...",
+                 &WebKitBrowser::RaiseNetworkLogAskedWithBodies);
+    }
   });
   return FALSE;
 }

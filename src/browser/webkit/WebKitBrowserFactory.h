@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace browser {
@@ -34,6 +35,15 @@ class WebKitBrowserFactory final : public BrowserFactory {
     // The web context may be driven by a WebDriver session: every control but the hidden ones
     // is then a view that the session drives, and it answers the page's dialogs itself.
     bool automation = false;
+    // Who writes the controls' network logs (the program and its version); `engine` names the
+    // engine in the files.
+    std::string program_name = "KeshIE";
+    std::string program_version = {};
+    // Where each top-level page's network log is written as a file of its own, when the next
+    // page begins and when the control goes; none for logs saved on request only.
+    std::optional<std::filesystem::path> network_log_folder = {};
+    // Whether the controls keep a network log at all: the benchmark's way to weigh its cost.
+    bool network_logs = true;
   };
 
   // `prompts`: how a control shows a script error of its page while not silent, the page's
