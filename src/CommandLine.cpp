@@ -29,7 +29,9 @@ std::string Usage() {
          "  --popups=block|this-window|window  页面打开新窗口时：禁止打开、在本窗口打开"
          "（默认）、打开新窗口\n"
          "  --script-errors=show|silent        显示页面的脚本错误提示，或不显示（默认）\n"
-         "  --automation                       允许 WebDriver（WebKitWebDriver）控制本程序\n";
+         "  --automation                       允许 WebDriver（WebKitWebDriver）控制本程序\n"
+         "  --har-dir=目录                     把每个页面的网络日志写成此目录中的 HAR 文件"
+         "（下一个页面开始时、程序结束时）\n";
 }
 
 struct Choice {
@@ -73,12 +75,14 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   gchar* popups = nullptr;
   gchar* script_errors = nullptr;
   gchar** remaining = nullptr;
-  std::array<GOptionEntry, 7> entries{{
+  gchar* har_dir = nullptr;
+  std::array<GOptionEntry, 8> entries{{
       {"help", 'h', 0, G_OPTION_ARG_NONE, &help, nullptr, nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &show_version, nullptr, nullptr},
       {"popups", 0, 0, G_OPTION_ARG_STRING, &popups, nullptr, nullptr},
       {"script-errors", 0, 0, G_OPTION_ARG_STRING, &script_errors, nullptr, nullptr},
       {"automation", 0, 0, G_OPTION_ARG_NONE, &automation, nullptr, nullptr},
+      {"har-dir", 0, 0, G_OPTION_ARG_FILENAME, &har_dir, nullptr, nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &remaining, nullptr, nullptr},
       {},
   }};
@@ -96,6 +100,7 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   const std::unique_ptr<gchar*, StrvFree> addresses(remaining);
   const browser::GText popups_text(popups);
   const browser::GText script_errors_text(script_errors);
+  const browser::GText har_dir_text(har_dir);
   if (!ok) return Failed(std::string(kProgram) + "：" + error->message + "\n");
 
   if (help) {
@@ -126,6 +131,12 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
     start.show_script_errors = *chosen == 1;
   }
   start.automation = automation;
+  if (har_dir_text) {
+    if (!*har_dir_text) {
+      return Failed(std::string(kProgram) + "：选项 --har-dir 需要一个目录\n");
+    }
+    start.har_dir = har_dir_text.get();
+  }
   if (addresses && addresses.get()[0]) {
     if (addresses.get()[1]) {
       return Failed(std::string(kProgram) + "：只能给出一个地址，多余的是：“" + addresses.get()[1] +

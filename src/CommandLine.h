@@ -19,6 +19,8 @@ struct StartOptions {
   bool show_script_errors = false;
   // The program may be driven by a WebDriver session.
   bool automation = false;
+  // Where each top-level page's network log is written as a HAR file of its own.
+  std::optional<std::string> har_dir = {};
 };
 
 // Either the options to start with, or the end of the run: the status to exit with and what

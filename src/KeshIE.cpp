@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   const Settings settings;
   auto layer_options = BrowserLayerOptions(settings.home_page);
   layer_options.automation = start.automation;
+  if (start.har_dir) layer_options.network_log_folder = *start.har_dir;
   browser::WebKitBrowserFactory factory(std::move(layer_options),
                                         ui::BrowserPrompts(&Func::ShellOpen));
   auto windows = std::make_unique<MainWindows>(settings, factory, start);
