@@ -11,6 +11,8 @@
 // WebKitBrowserFailures.cpp failed loads and the program's own pages; WebKitBrowserPrompts.cpp
 // page dialogs and logins; WebKitBrowserScripts.cpp scripts and script errors;
 // WebKitBrowserDownloads.cpp file downloads; WebKitBrowserReport.cpp the load report;
+// WebKitBrowserNetworkLog.cpp the network log's recording, WebKitBrowserNetworkLogFiles.cpp its
+// timing read and its files;
 // WebKitBrowserRecovery.cpp an unresponsive page and a web process gone;
 // WebKitBrowserInstruments.cpp the inspector and the page's picture; WebKitBrowserContextMenu.cpp
 // the program's items in the page's context menu; WebKitBrowserWindows.cpp new windows.
