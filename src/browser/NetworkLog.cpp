@@ -45,6 +45,20 @@ void NetworkLog::PageStarted(const std::string& url, WallClock::time_point wall,
   starts_.clear();
   left_out_ = 0;
   document_.reset();
+  committed_ = false;
+}
+
+void NetworkLog::PageCommitted(const std::string& url) {
+  page_.url = url;
+  committed_ = true;
+  if (document_) return;
+  // The document is the resource that came to the address shown, through its redirects.
+  for (const NetworkEntry& entry : entries_) {
+    if (entry.url == url) {
+      document_ = entry.resource;
+      return;
+    }
+  }
 }
 
 void NetworkLog::PageTitled(const std::string& title) {
@@ -83,9 +97,8 @@ EntryTicket NetworkLog::RequestStarted(const std::string& method, const std::str
                                        NetworkHeaders headers, bool document,
                                        WallClock::time_point wall, Clock::time_point now) {
   const std::uint64_t resource = ++resources_;
-  // The engine does not always say which resource is the document's: the first request for
-  // the page's address is.
-  if (!document_ && (document || url == page_.url)) document_ = resource;
+  if (document && !document_) document_ = resource;
+  if (!committed_ && (document || entries_.empty())) page_.url = url;
   return Add(resource, method, url, std::move(headers), wall, now);
 }
 

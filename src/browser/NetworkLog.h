@@ -100,10 +100,14 @@ class NetworkLog {
 
   // A top-level load begins a page of its own, and the last one's entries go.
   void PageStarted(const std::string& url, WallClock::time_point wall, Clock::time_point now);
+  // The page's document is shown, from `url`: the address the page goes by from now on (the
+  // engine may name the last page's at the load's start).
+  void PageCommitted(const std::string& url);
   void PageTitled(const std::string& title);
   void PageTimed(double on_content_load, double on_load);
 
-  // `document`: the top-level document's own request, where the engine tells.
+  // `document`: the top-level document's own request, where the engine tells. Until the page's
+  // commit, the first request of the page names it.
   EntryTicket RequestStarted(const std::string& method, const std::string& url,
                              NetworkHeaders headers, bool document, WallClock::time_point wall,
                              Clock::time_point now);
@@ -139,6 +143,7 @@ class NetworkLog {
   std::uint64_t page_number_ = 0;
   std::uint64_t resources_ = 0;
   std::optional<std::uint64_t> document_;  // the resource of the top-level document
+  bool committed_ = false;
 };
 
 }  // namespace browser

@@ -104,6 +104,28 @@ TEST_F(NetworkLogTest, ThePageSExchangesAreAValidFileWithWhatIsUnknownAsMinusOne
   EXPECT_EQ(query.entries[4], "[] | Could not connect: Connection refused");
 }
 
+TEST_F(NetworkLogTest, ThePageGoesByTheAddressItCommitsAndItsDocumentGetsTheDocumentSTiming) {
+  // The engine may give the last page's address at the start, and not say which resource is
+  // the document's.
+  log_.PageStarted("about:blank", wall_, now_);
+  const auto first = Start("http://a.test/old");
+  EXPECT_EQ(log_.Page().url, "http://a.test/old");
+  const auto hop = log_.Redirected(first, {301, "Moved Permanently", "", {}, -1}, "GET",
+                                   "http://a.test/new", {}, wall_, now_);
+  End(hop, 200);
+  End(Start("http://a.test/new"), 200);  // the same address again, later
+  log_.PageCommitted("http://a.test/new");
+  EXPECT_EQ(log_.Page().url, "http://a.test/new");
+  ResourceTiming document;
+  document.document = true;
+  document.duration = 9;
+  document.request_start = 0, document.response_start = 2, document.response_end = 3;
+  log_.Timed({document});
+  EXPECT_EQ(log_.Entries()[1].phases.wait, 2);
+  EXPECT_EQ(log_.Entries()[2].phases.wait, -1);
+  EXPECT_EQ(browser::HarFileName(log_.Page().url, wall_).find("a.test-"), 0u);
+}
+
 TEST_F(NetworkLogTest, KeepsTheFirstEntriesAndCountsTheRestUntilTheNextPage) {
   const auto first = Start("http://a.test/", true);
   for (std::size_t i = 1; i < NetworkLog::kEntriesKept + 3; ++i) {

@@ -79,6 +79,8 @@ void WebKitBrowser::LogCommitted() {
   if (!layer_->network_logs) return;
   ++log_document_;
   log_readable_ = !error_page_loading_;
+  const char* uri = webkit_web_view_get_uri(view_.get());
+  if (log_readable_ && uri) network_log_.PageCommitted(uri);
 }
 
 void WebKitBrowser::ViewResourceLogged(WebKitWebView*, WebKitWebResource* resource,

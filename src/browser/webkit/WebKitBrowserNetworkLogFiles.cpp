@@ -30,7 +30,10 @@ constexpr const char* kLogTimingScript = R"(
     const detailed =
         entry.entryType === 'navigation' || entry.requestStart > 0 || entry.responseStart > 0;
     const at = (value) => (detailed && typeof value === 'number' ? value : -1);
-    rows.push([entry.name, document, entry.startTime + shift, entry.duration,
+    // A document's duration runs to the end of its load event; its exchange ends before.
+    const duration = entry.entryType === 'navigation' && entry.responseEnd > 0
+        ? entry.responseEnd - entry.startTime : entry.duration;
+    rows.push([entry.name, document, entry.startTime + shift, duration,
                at(entry.domainLookupStart), at(entry.domainLookupEnd), at(entry.connectStart),
                at(entry.connectEnd), at(entry.secureConnectionStart), at(entry.requestStart),
                at(entry.responseStart), at(entry.responseEnd), size(entry.transferSize),
