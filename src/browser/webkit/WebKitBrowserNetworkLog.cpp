@@ -62,6 +62,7 @@ struct WebKitBrowser::LogWatch {
   std::shared_ptr<WeakBrowser> link;
   EntryTicket ticket;
   std::optional<std::string> error;
+  bool responded = false;  // the entry has its response
 };
 
 void WebKitBrowser::LogLoadStarted(const std::string& url) {
@@ -123,6 +124,7 @@ void WebKitBrowser::LoggedRequestSent(WebKitWebResource*, WebKitURIRequest* requ
       browser->network_log_.RequestSent(watch->ticket, std::move(headers));
       return;
     }
+    watch->responded = false;
     watch->ticket = browser->network_log_.Redirected(
         watch->ticket, ResponseOf(redirect), MethodOf(request), UriOf(request), std::move(headers),
         NetworkLog::WallClock::now(), NetworkLog::Clock::now());
@@ -134,7 +136,10 @@ void WebKitBrowser::LoggedResponse(WebKitWebResource* resource, GParamSpec*, gpo
   WebKitBrowser* browser = watch->link->browser;
   WebKitURIResponse* response = webkit_web_resource_get_response(resource);
   if (!browser || !response) return;
-  Guarded([&] { browser->network_log_.Responded(watch->ticket, ResponseOf(response)); });
+  Guarded([&] {
+    browser->network_log_.Responded(watch->ticket, ResponseOf(response));
+    watch->responded = true;
+  });
 }
 
 void WebKitBrowser::LoggedFailed(WebKitWebResource*, GError* error, gpointer data) {
@@ -149,8 +154,8 @@ void WebKitBrowser::LoggedFinished(WebKitWebResource* resource, gpointer data) {
   WebKitBrowser* browser = watch->link->browser;
   if (!browser) return;
   Guarded([&] {
-    if (WebKitURIResponse* response = webkit_web_resource_get_response(resource);
-        response && webkit_uri_response_get_status_code(response) != 0) {
+    WebKitURIResponse* response = webkit_web_resource_get_response(resource);
+    if (!watch->responded && response && webkit_uri_response_get_status_code(response) != 0) {
       browser->network_log_.Responded(watch->ticket, ResponseOf(response));
     }
     browser->network_log_.Ended(watch->ticket, watch->error, NetworkLog::Clock::now());
