@@ -122,8 +122,14 @@ double Bare::Evaluate(const std::string& figure, const char* code) {
   return Ms(Clock::now() - start);
 }
 
-InProcess::InProcess(bool with_layer, bool unreported_too) {
+InProcess::InProcess(bool with_layer, bool unreported_too, bool unlogged_too) {
   if (with_layer) layer.emplace(factory);
+  if (unlogged_too) {
+    auto options = BrowserLayerOptions("about:blank");
+    options.network_logs = false;
+    unlogged_factory.emplace(std::move(options), ui::BrowserPrompts());
+    unlogged.emplace(*unlogged_factory);
+  }
   if (unreported_too) {
     unreported_factory.emplace(BrowserLayerOptions("about:blank"), ui::BrowserPrompts(),
                                browser::WebKitBrowserFactory::LoadReports::Off);

@@ -53,7 +53,7 @@ struct Bare {
 // Everything the in-process figures share: the local server with their pages, our main window,
 // the bare view and, when asked for, the browser layer alone.
 struct InProcess {
-  InProcess(bool with_layer, bool unreported_too);
+  InProcess(bool with_layer, bool unreported_too, bool unlogged_too = false);
   test::TestServer server;
   const std::string frameset = FramesetPage(server);
   const std::string big = BigPage(server);
@@ -64,6 +64,9 @@ struct InProcess {
   // The same main window whose controls keep no load reports, in a web context of its own.
   std::optional<browser::WebKitBrowserFactory> unreported_factory;
   std::optional<Ours> unreported;
+  // The same main window whose controls keep no network log, in a web context of its own.
+  std::optional<browser::WebKitBrowserFactory> unlogged_factory;
+  std::optional<Ours> unlogged;
 };
 
 // Page loads: a click on Go (ours), the layer's Navigate (layer) and the bare view's load_uri,

@@ -6,6 +6,7 @@
 #include "DebugLines.h"
 #include "InProcess.h"
 #include "Measures.h"
+#include "NetworkLogBench.h"
 #include "Peers.h"
 #include "Soak.h"
 #include "resources/Resources.h"
@@ -61,9 +62,9 @@ std::vector<Figure> StartUpAndMemory() {
 
 namespace {
 
-const std::vector<std::string> kGroups = {"start-up",   "loads",   "layer", "report",
-                                          "console",    "history", "peers", "peer-loads",
-                                          "real-pages", "soak"};
+const std::vector<std::string> kGroups = {"start-up",   "loads",   "layer",       "report",
+                                          "console",    "history", "peers",       "peer-loads",
+                                          "real-pages", "soak",    "network-log", "har-files"};
 
 }  // namespace
 
@@ -94,10 +95,14 @@ int main(int argc, char** argv) {
     if (runs("real-pages")) bench::RealPagesAgainstPeers();
     // Only when asked for: it takes a quarter of an hour.
     if (chosen.count("soak")) bench::SoakRun();
-    if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history")) {
-      bench::InProcess in(runs("layer"), runs("report"));
+    // Only when asked for: it takes over a minute.
+    if (chosen.count("har-files")) bench::NetworkLogFiles();
+    if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history") ||
+        runs("network-log")) {
+      bench::InProcess in(runs("layer"), runs("report"), runs("network-log"));
       if (runs("loads") || runs("layer")) add(bench::PageLoads(in, runs("loads"), runs("layer")));
       if (runs("report")) add(bench::ReportCost(in));
+      if (runs("network-log")) add(bench::NetworkLogCost(in));
       if (runs("console")) add({bench::Console(in)});
       if (runs("history")) add({bench::History(in)});
     }

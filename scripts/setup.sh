@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need (the automation test
-# drives the program through WebKitWebDriver with Selenium); quick when all are
+# drives the program through WebKitWebDriver with Selenium; the network log's tests validate its
+# files with har-validator); quick when all are
 # there already. With `bench`, also the browsers that the benchmark sets the program against
 # and the session bus they start in, and the documentation set whose real pages it loads; the
 # test command never installs them.
@@ -13,6 +14,7 @@ packages=(
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai
   desktop-file-utils appstream
   webkit2gtk-driver python3-selenium
+  node-har-validator node-har-schema
   clang
 )
 

@@ -44,7 +44,9 @@ std::filesystem::path ExtensionFolder() {
 }  // namespace
 
 browser::WebKitBrowserFactory::Options BrowserLayerOptions(std::string home_page) {
-  return {.home_page = std::move(home_page),
-          .extension_folder = ExtensionFolder(),
-          .error_script = ErrorScript()};
+  browser::WebKitBrowserFactory::Options options{.home_page = std::move(home_page),
+                                                 .extension_folder = ExtensionFolder(),
+                                                 .error_script = ErrorScript()};
+  options.program_version = KESHIE_VERSION;
+  return options;
 }

@@ -35,7 +35,9 @@ std::string Usage() {
          "  --user-agent=字符串                页面得到的用户代理\n"
          "  --color-scheme=light|dark          页面的配色方案：浅色、深色\n"
          "  --lang=语言,…                      页面的语言，如 zh-CN,en-US\n"
-         "  --time-zone=时区                   页面的时区（IANA 名称，如 Asia/Shanghai）\n";
+         "  --time-zone=时区                   页面的时区（IANA 名称，如 Asia/Shanghai）\n"
+         "  --har-dir=目录                     把每个页面的网络日志写成此目录中的 HAR 文件"
+         "（下一个页面开始时、程序结束时）\n";
 }
 
 struct Choice {
@@ -90,7 +92,8 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   gchar* lang = nullptr;
   gchar* time_zone = nullptr;
   gchar** remaining = nullptr;
-  std::array<GOptionEntry, 12> entries{{
+  gchar* har_dir = nullptr;
+  std::array<GOptionEntry, 13> entries{{
       {"help", 'h', 0, G_OPTION_ARG_NONE, &help, nullptr, nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &show_version, nullptr, nullptr},
       {"popups", 0, 0, G_OPTION_ARG_STRING, &popups, nullptr, nullptr},
@@ -101,6 +104,7 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
       {"color-scheme", 0, 0, G_OPTION_ARG_STRING, &color_scheme, nullptr, nullptr},
       {"lang", 0, 0, G_OPTION_ARG_STRING, &lang, nullptr, nullptr},
       {"time-zone", 0, 0, G_OPTION_ARG_STRING, &time_zone, nullptr, nullptr},
+      {"har-dir", 0, 0, G_OPTION_ARG_FILENAME, &har_dir, nullptr, nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &remaining, nullptr, nullptr},
       {},
   }};
@@ -123,6 +127,7 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   const browser::GText color_scheme_text(color_scheme);
   const browser::GText lang_text(lang);
   const browser::GText time_zone_text(time_zone);
+  const browser::GText har_dir_text(har_dir);
   if (!ok) return Failed(std::string(kProgram) + "：" + error->message + "\n");
 
   if (help) {
@@ -189,6 +194,12 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
           BadValue("--time-zone", time_zone_text.get(), "IANA 时区名称，如 Asia/Shanghai"));
     }
     start.emulation.time_zone = time_zone_text.get();
+  }
+  if (har_dir_text) {
+    if (!*har_dir_text) {
+      return Failed(std::string(kProgram) + "：选项 --har-dir 需要一个目录\n");
+    }
+    start.har_dir = har_dir_text.get();
   }
   if (addresses && addresses.get()[0]) {
     if (addresses.get()[1]) {

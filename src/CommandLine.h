@@ -23,6 +23,8 @@ struct StartOptions {
   bool automation = false;
   // What the pages of the run's windows are given in place of the defaults.
   emulation::Settings emulation;
+  // Where each top-level page's network log is written as a HAR file of its own.
+  std::optional<std::string> har_dir = {};
 };
 
 // Either the options to start with, or the end of the run: the status to exit with and what

@@ -98,6 +98,9 @@ void TF_Web::WireHandlers() {
   IE->DeviceBarAsked.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarToggle));
   DeviceBar.Changed.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarChange));
   DeviceBar.ReloadAsked.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarReload));
+  // The page's network log.
+  IE->NetworkLogAsked.connect(sigc::mem_fun(*this, &TF_Web::IENetworkLogAsked));
+  IE->NetworkLogNotWritten.connect(sigc::mem_fun(*this, &TF_Web::IENetworkLogNotWritten));
   // Recovery after engine faults.
   IE->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IEProcessTerminated));
   IE->Unresponsive.connect(sigc::mem_fun(*this, &TF_Web::IEUnresponsive));

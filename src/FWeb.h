@@ -152,6 +152,10 @@ class TF_Web : public Gtk::Window {
   // The page's picture.
   void IEPagePictureAsked();
   void IEPagePictureSaved(const std::optional<std::string>& error);
+  // The page's network log.
+  void IENetworkLogAsked(bool bodies);
+  void IENetworkLogSaved(const std::optional<std::string>& error);
+  void IENetworkLogNotWritten(const std::string& reason);
   void IEProcessTerminated(browser::Browser::PageEnd reason);
   void IEUnresponsive();
   void IE2ProcessTerminated(browser::Browser::PageEnd reason);
@@ -219,6 +223,7 @@ class TF_Web : public Gtk::Window {
   // What the probe came to, for IpPanel's tooltip, and when it began.
   report_text::ProbeRecord probe_record_;
   Clock::time_point probe_start_{};
+  bool automated_ = false;  // started for a WebDriver session
   void ProbeEnded(report_text::ProbeRecord::Source source, const std::string& address);
   void ShowProbeTip();
   void ShowTimeTip();

@@ -6,6 +6,7 @@
 
 void TF_Web::ApplyStartOptions(const command_line::StartOptions& start) {
   using command_line::Popups;
+  automated_ = start.automation;
   // Through the items, as the user would check them: N4's handler tells the browser.
   N1.set_active(start.popups == Popups::Block);
   N2.set_active(start.popups == Popups::ThisWindow);

@@ -54,4 +54,12 @@ void Browser::RaiseDeviceBarAsked() {
   Guarded([&] { DeviceBarAsked.emit(); });
 }
 
+void Browser::RaiseNetworkLogAsked(bool bodies) {
+  Guarded([&] { NetworkLogAsked.emit(bodies); });
+}
+
+void Browser::RaiseNetworkLogNotWritten(const std::string& reason) {
+  Guarded([&] { NetworkLogNotWritten.emit(reason); });
+}
+
 }  // namespace browser

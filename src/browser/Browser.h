@@ -74,6 +74,13 @@ class Browser {
   // control is gone by then.
   using PictureDone = std::function<void(const std::optional<std::string>& error)>;
   virtual void SavePagePicture(const std::string& path, PictureDone done) = 0;
+  // The network log of the top-level page shown, kept from the start of its load until the next
+  // one: every request of the page and its frames, as a HAR 1.2 file at `path`, with the
+  // response bodies the engine still holds when `bodies` (up to 10 MB in a file). `done` follows
+  // as for the page's picture.
+  virtual void SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) = 0;
+  // The name offered for it: "HOST-YYYYMMDD-HHMMSS.har", when the page's load began.
+  virtual std::string NetworkLogName() const = 0;
   // What the control has seen of the load of the top-level document shown, from the navigation
   // that began it on; a frame's navigation leaves it.
   virtual LoadReport Report() const = 0;
@@ -141,6 +148,12 @@ class Browser {
   // DeviceBarAsked: the user asked to show or hide the window's device bar (the page's context
   // menu holds the item while the control is attended).
   Event<Browser, void()> DeviceBarAsked;
+  // NetworkLogAsked(bodies): the user asked to save the page's network log, with the response
+  // bodies or without (two items of the page's context menu while the control is attended).
+  Event<Browser, void(bool)> NetworkLogAsked;
+  // NetworkLogNotWritten(reason): a network log file that the control writes of its own accord
+  // (a folder for them was given at start) could not be written; the log goes on.
+  Event<Browser, void(const std::string&)> NetworkLogNotWritten;
 
   // ReportChanged: Report() has changed; at most once per main-loop turn.
   Event<Browser, void()> ReportChanged;
@@ -161,6 +174,8 @@ class Browser {
   void RaiseUnresponsive();
   void RaisePagePictureAsked();
   void RaiseDeviceBarAsked();
+  void RaiseNetworkLogAsked(bool bodies);
+  void RaiseNetworkLogNotWritten(const std::string& reason);
   void RaiseReportChanged();
 };
 

@@ -194,6 +194,8 @@ TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAndAsksForTheDevic
     };
     EXPECT_TRUE(has("Inspect _Element") || has("Inspect Element"))
         << testing::PrintToString(labels);
+    EXPECT_TRUE(has("保存网络日志(HAR)...") && has("保存网络日志(含响应内容)..."))
+        << testing::PrintToString(labels);
     ASSERT_TRUE(item) << c.label << testing::PrintToString(labels);
     if (GTK_IS_MENU_ITEM(item)) {
       gtk_menu_item_activate(GTK_MENU_ITEM(item));

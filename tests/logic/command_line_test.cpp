@@ -125,6 +125,18 @@ TEST(CommandLine, BadEmulationValuesEndTheRunWithOneLineThatNamesThem) {
   }
 }
 
+TEST(CommandLine, HarDirNamesTheFolderForEachPageSNetworkLog) {
+  EXPECT_EQ(Parse({"KeshIE"}, "1").start->har_dir, std::nullopt);
+  EXPECT_EQ(Parse({"KeshIE", "--har-dir=/tmp/logs", "a.test"}, "1").start->har_dir, "/tmp/logs");
+  EXPECT_EQ(Parse({"KeshIE", "--har-dir", "logs"}, "1").start->har_dir, "logs");
+  for (const char* bad : {"--har-dir=", "--har-dir"}) {
+    const auto parsed = Parse({"KeshIE", bad}, "1");
+    EXPECT_FALSE(parsed.start) << bad;
+    EXPECT_NE(parsed.error.find("--har-dir"), std::string::npos) << bad << parsed.error;
+  }
+  EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find("--har-dir=目录"), std::string::npos);
+}
+
 TEST(CommandLine, HelpAndVersionEndTheRunWithoutAnError) {
   for (const char* help : {"--help", "-h"}) {
     const auto parsed = Parse({"KeshIE", "--popups=window", help}, "1.2.3");

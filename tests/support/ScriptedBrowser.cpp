@@ -339,6 +339,11 @@ void ScriptedBrowser::SavePagePicture(const std::string& path, PictureDone done)
   done(picture_error);
 }
 
+void ScriptedBrowser::SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) {
+  Record((bodies ? "SaveNetworkLogWithBodies:" : "SaveNetworkLog:") + path, Op::NetworkLog);
+  done(network_log_error);
+}
+
 void ScriptedBrowser::Stop() {
   Record("Stop", Op::Stop);
 }

@@ -36,8 +36,9 @@ enum class Op {
   Navigate,
   Refresh,  // also RefreshBypassingCache
   Stop,
-  Inspector,  // ShowInspector
-  Picture,    // SavePagePicture
+  Inspector,   // ShowInspector
+  Picture,     // SavePagePicture
+  NetworkLog,  // SaveNetworkLog
   SetSilent,
   Document,      // the Document property, also when reached late-bound through Application()
   Url,           // HtmlDocument::Url
@@ -136,7 +137,8 @@ class ScriptedBrowser : public browser::Browser {
 
   // What the control was asked, in order, also when the call then failed: "GoBack",
   // "GoForward", "GoHome", "Refresh", "RefreshBypassingCache", "Stop", "Navigate:<url as
-  // passed>", "Silent:1"/"Silent:0", "ShowInspector:1"/"ShowInspector:0", "SavePagePicture:<path>".
+  // passed>", "Silent:1"/"Silent:0", "ShowInspector:1"/"ShowInspector:0", "SavePagePicture:<path>",
+  // "SaveNetworkLog:<path>" or "SaveNetworkLogWithBodies:<path>".
   std::vector<std::string> calls;
   // Every script that a window of this control's documents was given, in order.
   std::vector<ScriptRun> scripts;
@@ -216,6 +218,11 @@ class ScriptedBrowser : public browser::Browser {
   void SavePagePicture(const std::string& path, PictureDone done) override;
   // What SavePagePicture gives: none for a picture saved, else the reason.
   std::optional<std::string> picture_error;
+  void SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) override;
+  // What SaveNetworkLog gives: none for a file saved, else the reason.
+  std::optional<std::string> network_log_error;
+  std::string NetworkLogName() const override { return network_log_name; }
+  std::string network_log_name = "a.test-20261218-045505.har";
   browser::LoadReport Report() const override { return report_; }
   void ReadReportTiming() override { ++timing_reads; }
   int timing_reads = 0;  // ReadReportTiming calls
@@ -238,6 +245,9 @@ class ScriptedBrowser : public browser::Browser {
   std::vector<std::string> languages;
   void SetHeldAtSize(bool held) override { held_at_size = held; }
   bool held_at_size = false;
+  // The items that save the page's network log, chosen.
+  void ChooseNetworkLogItem(bool bodies) { RaiseNetworkLogAsked(bodies); }
+  using browser::Browser::RaiseNetworkLogNotWritten;
 
  private:
   friend struct ScriptedAccess;

@@ -70,6 +70,10 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
     g_signal_connect(view, "resource-load-started",
                      G_CALLBACK(&WebKitBrowser::ViewResourceLoadStarted), this);
   }
+  if (layer_->network_logs) {
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(&WebKitBrowser::ViewResourceLogged),
+                     this);
+  }
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(&WebKitBrowser::ViewMouseTargetChanged),
                    this);
   g_signal_connect(view, "web-process-terminated",
@@ -81,6 +85,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
 }
 
 WebKitBrowser::~WebKitBrowser() {
+  Guarded([&] { WriteNetworkLogsAtEnd(); });
   link_->browser = nullptr;
   DismissPrompts();
   ping_timeout_.disconnect();

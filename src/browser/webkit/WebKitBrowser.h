@@ -11,6 +11,8 @@
 // WebKitBrowserFailures.cpp failed loads and the program's own pages; WebKitBrowserPrompts.cpp
 // page dialogs and logins; WebKitBrowserScripts.cpp scripts and script errors;
 // WebKitBrowserDownloads.cpp file downloads; WebKitBrowserReport.cpp the load report;
+// WebKitBrowserNetworkLog.cpp the network log's recording, WebKitBrowserNetworkLogFiles.cpp its
+// timing read and its files;
 // WebKitBrowserRecovery.cpp an unresponsive page and a web process gone;
 // WebKitBrowserInstruments.cpp the inspector and the page's picture; WebKitBrowserContextMenu.cpp
 // the program's items in the page's context menu; WebKitBrowserWindows.cpp new windows;
@@ -20,9 +22,11 @@
 #include "browser/Browser.h"
 #include "browser/DeliveryQueue.h"
 #include "browser/ErrorPage.h"
+#include "browser/HarFile.h"
 #include "browser/HostPrompts.h"
 #include "browser/LoadFailure.h"
 #include "browser/LoadSequencer.h"
+#include "browser/NetworkLog.h"
 #include "browser/PagePrompts.h"
 #include "browser/PageReport.h"
 #include "browser/ReportRecorder.h"
@@ -36,7 +40,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +67,9 @@ struct BrowserCommons {
   GObjectRef<WebKitSettings> unattended_settings;  // the same, without the web inspector
   std::string error_script;
   bool load_reports = true;  // the controls keep Report()
+  bool network_logs = true;  // the controls keep a network log
+  HarMaker har_maker;
+  std::optional<std::filesystem::path> network_log_folder;
   Prompts prompts;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
   // The context's WebDriver sessions, when it may be driven; goes before the context.
@@ -100,6 +109,8 @@ class WebKitBrowser final : public Browser {
   void ShowInspector(bool shown) override;
   bool InspectorShown() const override;
   void SavePagePicture(const std::string& path, PictureDone done) override;
+  void SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) override;
+  std::string NetworkLogName() const override;
   LoadReport Report() const override { return report_.Report(); }
   void ReadReportTiming() override;
   void SetReportTipOpen(bool open) override;
@@ -120,6 +131,11 @@ class WebKitBrowser final : public Browser {
                                      gpointer layer);
   // Calls `action` on the queue's turn: a context-menu item chosen.
   void PostMenuChoice(void (WebKitBrowser::*action)());
+  // The network log's items of the page's context menu.
+  void RaiseNetworkLogAskedWithoutBodies() { RaiseNetworkLogAsked(false); }
+  void RaiseNetworkLogAskedWithBodies() { RaiseNetworkLogAsked(true); }
+  // Each top-level page's network log goes into the layer's folder for them, if it has one.
+  void WriteNetworkLogFiles() { log_files_ = layer_->network_log_folder.has_value(); }
 
  private:
   // Engine signals, connected in the constructor.
@@ -157,6 +173,14 @@ class WebKitBrowser final : public Browser {
   static void ResourceFailed(WebKitWebResource* resource, GError* error, gpointer watch);
   static void ResourceFinished(WebKitWebResource* resource, gpointer watch);
   static void TimingAnswered(GObject* view, GAsyncResult* result, gpointer call);
+  static void ViewResourceLogged(WebKitWebView* view, WebKitWebResource* resource,
+                                 WebKitURIRequest* request, gpointer self);
+  static void LoggedRequestSent(WebKitWebResource* resource, WebKitURIRequest* request,
+                                WebKitURIResponse* redirect, gpointer watch);
+  static void LoggedResponse(WebKitWebResource* resource, GParamSpec* property, gpointer watch);
+  static void LoggedFailed(WebKitWebResource* resource, GError* error, gpointer watch);
+  static void LoggedFinished(WebKitWebResource* resource, gpointer watch);
+  static void LogTimingAnswered(GObject* view, GAsyncResult* result, gpointer call);
   // Shows the response, or makes it a download: an attachment, or a type the view cannot show.
   void DecideResponse(WebKitResponsePolicyDecision* decision);
   void DownloadStarted(WebKitDownload* download);
@@ -179,6 +203,24 @@ class WebKitBrowser final : public Browser {
   // Runs the timing script in the document shown, for the read the recorder asked for.
   void ReadTiming(std::optional<ReadTicket> ticket);
   void Reported(const PageReport& report);
+  // The network log: the top-level load's steps (the error page standing in for a failed load
+  // is no page of its own), the page's timing read into it, and its files.
+  void LogLoadStarted(const std::string& url);
+  void LogCommitted();
+  void LogLoadComplete();
+  struct LogWatch;
+  void LogResourceStarted(WebKitWebResource* resource, WebKitURIRequest* request);
+  // Reads the page's resource timing into the shown page's log, or into the log of a page that
+  // is going while its document is still shown, then goes on with what the read was for.
+  struct PendingLog;
+  void ReadLogTiming(std::shared_ptr<PendingLog> pending);
+  // Writes the page's log as a new file of the folder's, with the page's last timing when `read`
+  // and it comes in time; a failure is said on standard error and, when `tell`, raised.
+  void WriteLogFile(bool tell = true, bool read = true);
+  void WritePendingLog(PendingLog& pending, bool tell = true);
+  // The files still to write, written now: the control goes.
+  void WriteNetworkLogsAtEnd();
+  HarMaker Maker() const;
   void ScriptErrorReported(const ScriptErrorReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
   void ShowScriptError(const ScriptError& error);
@@ -260,6 +302,15 @@ class WebKitBrowser final : public Browser {
 
   ReportRecorder report_;
   sigc::connection report_change_;
+
+  NetworkLog network_log_;
+  // The engine's resource of each of the log's resources, for their bodies.
+  std::map<std::uint64_t, GObjectRef<WebKitWebResource>> log_resources_;
+  std::uint64_t log_document_ = 0;  // counts the top-level loads begun and documents committed
+  bool log_readable_ = false;       // the document shown is the log's page's
+  std::optional<double> log_time_origin_;  // of the log's page's document, once read
+  bool log_files_ = false;
+  std::vector<std::weak_ptr<PendingLog>> pending_logs_;  // written at the latest when we go
 };
 
 }  // namespace browser::webkit

@@ -50,6 +50,12 @@ gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu,
                &WebKitBrowser::RaisePagePictureAsked);
     AppendItem(menu, browser->link_, "emulate-device", "模拟设备",
                &WebKitBrowser::RaiseDeviceBarAsked);
+    if (browser->layer_->network_logs) {
+      AppendItem(menu, browser->link_, "save-network-log", "保存网络日志(HAR)...",
+                 &WebKitBrowser::RaiseNetworkLogAskedWithoutBodies);
+      AppendItem(menu, browser->link_, "save-network-log-bodies", "保存网络日志(含响应内容)...",
+                 &WebKitBrowser::RaiseNetworkLogAskedWithBodies);
+    }
   });
   return FALSE;
 }

@@ -59,6 +59,12 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
   layer_->load_reports = reports == LoadReports::Kept;
   layer_->prompts = std::move(prompts);
   layer_->error_script = std::move(options.error_script);
+  layer_->network_logs = options.network_logs;
+  layer_->network_log_folder = std::move(options.network_log_folder);
+  layer_->har_maker = {.creator = options.program_name,
+                       .creator_version = options.program_version,
+                       .browser = options.program_name,
+                       .browser_version = options.program_version};
   // A web context of the layer's own, whose web processes load the layer's extension.
   const auto& extensions = options.extension_folder;
   if (!std::filesystem::exists(extensions / webkit::codec::kExtensionFile)) {
@@ -107,8 +113,11 @@ WebKitBrowserFactory::~WebKitBrowserFactory() = default;
 
 std::unique_ptr<Browser> WebKitBrowserFactory::Create(Browser* related) {
   auto* related_browser = dynamic_cast<webkit::WebKitBrowser*>(related);
-  return std::make_unique<webkit::WebKitBrowser>(
+  auto browser = std::make_unique<webkit::WebKitBrowser>(
       layer_, related_browser ? related_browser->View() : nullptr, layer_->automation != nullptr);
+  // The hidden controls' pages are the program's own business, not the tester's.
+  browser->WriteNetworkLogFiles();
+  return browser;
 }
 
 std::unique_ptr<Browser> WebKitBrowserFactory::CreateHidden(Browser* related) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ class WebKitBrowserFactory final : public BrowserFactory {
     // The pages' languages from the start. The engine holds one list for all its contexts, so
     // these reach the hidden controls too.
     std::vector<std::string> languages = {};
+    // Who writes the controls' network logs (the program and its version); `engine` names the
+    // engine in the files.
+    std::string program_name = "KeshIE";
+    std::string program_version = {};
+    // Where each top-level page's network log is written as a file of its own, when the next
+    // page begins and when the control goes; none for logs saved on request only.
+    std::optional<std::filesystem::path> network_log_folder = {};
+    // Whether the controls keep a network log at all: the benchmark's way to weigh its cost.
+    bool network_logs = true;
   };
 
   // `prompts`: how a control shows a script error of its page while not silent, the page's

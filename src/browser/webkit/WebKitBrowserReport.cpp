@@ -124,6 +124,7 @@ struct TimingCall {
 // The page report: the engine's facts for the recorder.
 
 void WebKitBrowser::ReportLoadStarted(const std::string& url) {
+  LogLoadStarted(url);
   report_.LoadStarted(url, error_page_loading_);
   ReportChangedSoon();
 }
@@ -134,6 +135,7 @@ void WebKitBrowser::ReportRedirected(const std::string& url) {
 }
 
 void WebKitBrowser::ReportCommitted() {
+  LogCommitted();
   ReadTiming(report_.Committed());
   ReportChangedSoon();
 }
@@ -145,6 +147,7 @@ void WebKitBrowser::ReportLoadFailed(const GError* error) {
 }
 
 void WebKitBrowser::ReportLoadComplete() {
+  LogLoadComplete();
   ReadTiming(report_.LoadComplete());
 }
 

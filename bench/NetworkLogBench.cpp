@@ -1,0 +1,149 @@
+#include "NetworkLogBench.h"
+
+#include "browser/NetworkLog.h"
+#include "support/HarCheck.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+namespace bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+int Setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+// The process's own proportional set size, in MiB: the UI process, where the log lives.
+double OwnPssMiB() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  std::string key;
+  while (rollup >> key) {
+    if (key == "Pss:") {
+      double kib = 0;
+      rollup >> kib;
+      return kib / 1024;
+    }
+  }
+  return 0;
+}
+
+std::filesystem::path NewFolder() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "keshie-bench-har-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("no folder for the network logs");
+  return pattern;
+}
+
+}  // namespace
+
+std::vector<Figure> NetworkLogCost(InProcess& in) {
+  std::vector<Figure> figures;
+  const std::pair<std::string, std::string> pages[] = {{"network log: frameset of 2", in.frameset},
+                                                       {"network log: 200 KB, 20 iframes", in.big}};
+  for (const auto& [name, url] : pages) {
+    Figure cost{name, "ms", {}, {}};
+    const auto from_blank = [&name](Ours& window, const std::string& address) {
+      window.Load(name, "about:blank");
+      Settle(300ms);
+      return window.Load(name, address);
+    };
+    in.ours.Load(name, url);
+    in.unlogged->Load(name, url);
+    for (int run = 0; run < kRuns; ++run) {
+      // Which goes first changes every round, so that neither always follows the other.
+      const bool logged_first = run % 2 == 0;
+      for (const bool logged : {logged_first, !logged_first}) {
+        (logged ? cost.ours : cost.bare)
+            .push_back(from_blank(logged ? in.ours : *in.unlogged, url));
+      }
+    }
+    figures.push_back(cost);
+  }
+  return figures;
+}
+
+void NetworkLogFiles() {
+  const std::string figure = "network log files";
+  const int pages = Setting("KESHIE_BENCH_HAR_PAGES", 100);
+  const int seconds = Setting("KESHIE_BENCH_HAR_SECONDS", 60);
+  test::TestServer server;
+  for (int i = 0; i < pages; ++i) {
+    server.Page("/page" + std::to_string(i), "<title>Page " + std::to_string(i) +
+                                                 "</title><img src=\"/pic.png?" +
+                                                 std::to_string(i) + "\"><script>fetch('/data?" +
+                                                 std::to_string(i) + "')</script>");
+  }
+  server.Page("/pic.png", "not a picture", "image/png");
+  server.Page("/data", "{}", "application/json");
+  server.Page("/poller",
+              "<title>Poller</title><script>setInterval(() => fetch('/data?' + Date.now()), 4);"
+              "</script>");
+  const auto folder = NewFolder();
+  auto options = BrowserLayerOptions("about:blank");
+  options.network_log_folder = folder;
+  {
+    browser::WebKitBrowserFactory factory(std::move(options), ui::BrowserPrompts());
+    // The last page's file is written when its control goes, at the end of this block.
+    Layer layer(factory);
+    for (int i = 0; i < pages; ++i) layer.Load(figure, server.Url("/page" + std::to_string(i)));
+  }
+  int valid = 0;
+  int files = 0;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    ++files;
+    const auto check = test::CheckHar(file.path().string());
+    if (check.errors.empty()) {
+      ++valid;
+    } else {
+      std::fprintf(stderr, "%s: %s\n", file.path().c_str(), check.errors.c_str());
+    }
+  }
+  std::printf("network log files: %d pages, %d files, %d valid\n", pages, files, valid);
+  std::filesystem::remove_all(folder);
+  if (files != pages || valid != pages)
+    throw std::runtime_error(figure + ": not one valid file a page");
+
+  // The poller, in a layer that writes no files: its log is saved at the end.
+  browser::WebKitBrowserFactory factory(BrowserLayerOptions("about:blank"), ui::BrowserPrompts());
+  Layer layer(factory);
+  const double pss_before = OwnPssMiB();
+  layer.Load(figure, server.Url("/poller"));
+  std::printf("poller: UI process PSS %.1f MiB before the page\n", pss_before);
+  const auto start = Clock::now();
+  for (int at = 10; at <= seconds; at += 10) {
+    Settle(std::chrono::milliseconds(std::min(10, seconds) * 1000));
+    std::printf("poller: %3d s, %6d requests, UI process PSS %.1f MiB, process tree %.1f MiB\n",
+                static_cast<int>(Ms(Clock::now() - start) / 1000), server.Requests("/data"),
+                OwnPssMiB(), TreePssMiB(getpid()));
+    std::fflush(stdout);
+  }
+  const auto saved = NewFolder();
+  const std::string path = (saved / "poller.har").string();
+  std::optional<std::optional<std::string>> outcome;
+  layer.browser->SaveNetworkLog(path, false,
+                                [&](const std::optional<std::string>& error) { outcome = error; });
+  WaitOrStop(
+      figure, "no saved poller log", [&] { return outcome.has_value(); }, 30s);
+  const auto check = test::CheckHar(path, {"comment"}, {"request.url"});
+  std::printf("poller: saved log %s, %zu entries, %s (%s)\n",
+              check.errors.empty() ? "valid" : check.errors.c_str(), check.entries.size(),
+              check.log.c_str(), outcome->value_or("saved").c_str());
+  std::filesystem::remove_all(saved);
+  if (!check.errors.empty() || check.entries.size() != browser::NetworkLog::kEntriesKept) {
+    throw std::runtime_error(figure + ": the poller's log is not 5,000 valid entries");
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,57 @@
+#include "support/HarCheck.h"
+
+#include <glib.h>
+
+#include <sstream>
+
+namespace test {
+namespace {
+
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string joined;
+  for (const std::string& field : fields) joined += (joined.empty() ? "" : ",") + field;
+  return joined;
+}
+
+}  // namespace
+
+HarCheck CheckHar(const std::string& path, const std::vector<std::string>& log_fields,
+                  const std::vector<std::string>& entry_fields) {
+  const std::string script = std::string(KESHIE_TEST_SUPPORT_DIR) + "/check-har.js";
+  const std::string log_list = Joined(log_fields);
+  const std::string entry_list = Joined(entry_fields);
+  const char* argv[] = {"/usr/bin/env",
+                        "NODE_PATH=/usr/share/nodejs",
+                        "node",
+                        script.c_str(),
+                        path.c_str(),
+                        log_list.c_str(),
+                        entry_list.c_str(),
+                        nullptr};
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  HarCheck check;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+                    &out, &err, &status, &error)) {
+    check.errors = std::string("the validator did not run: ") + error->message;
+    g_error_free(error);
+    return check;
+  }
+  const std::string output = out ? out : "";
+  const std::string errors = err ? err : "";
+  g_free(out);
+  g_free(err);
+  if (!g_spawn_check_wait_status(status, nullptr)) {
+    check.errors = errors.empty() ? "the validator failed" : errors;
+    return check;
+  }
+  std::istringstream lines(output);
+  std::string line;
+  std::getline(lines, check.log);
+  while (std::getline(lines, line)) check.entries.push_back(line);
+  return check;
+}
+
+}  // namespace test
