@@ -1,5 +1,7 @@
 #include "support/HarCheck.h"
 
+#include "browser/GlibOwners.h"
+
 #include <glib.h>
 
 #include <sstream>
@@ -28,21 +30,23 @@ HarCheck CheckHar(const std::string& path, const std::vector<std::string>& log_f
                         log_list.c_str(),
                         entry_list.c_str(),
                         nullptr};
-  gchar* out = nullptr;
-  gchar* err = nullptr;
+  browser::GText out;
+  browser::GText err;
   gint status = 0;
-  GError* error = nullptr;
+  browser::GErrorOwner error;
   HarCheck check;
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
-                    &out, &err, &status, &error)) {
+  gchar* out_text = nullptr;
+  gchar* err_text = nullptr;
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT,
+                                nullptr, nullptr, &out_text, &err_text, &status, error.Out());
+  out.reset(out_text);
+  err.reset(err_text);
+  if (!ran) {
     check.errors = std::string("the validator did not run: ") + error->message;
-    g_error_free(error);
     return check;
   }
-  const std::string output = out ? out : "";
-  const std::string errors = err ? err : "";
-  g_free(out);
-  g_free(err);
+  const std::string output = out ? out.get() : "";
+  const std::string errors = err ? err.get() : "";
   if (!g_spawn_check_wait_status(status, nullptr)) {
     check.errors = errors.empty() ? "the validator failed" : errors;
     return check;
