@@ -373,6 +373,10 @@ void WriteHarFile(const std::filesystem::path& path, const std::string& text) {
 std::filesystem::path WriteNewHarFile(const std::filesystem::path& folder, const std::string& name,
                                       const std::string& text) {
   const std::string stem = name.ends_with(".har") ? name.substr(0, name.size() - 4) : name;
+  // The folder is made when the first file goes into it, as a tester who names a new one expects.
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) throw Error(folder.string() + "：" + made.message());
   for (int number = 1;; ++number) {
     const std::filesystem::path path =
         folder / (number == 1 ? name : stem + "-" + std::to_string(number) + ".har");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -178,7 +179,9 @@ TEST_F(NetworkLogEngine, AFolderGetsAFileForEachPageAndAFailedWriteLosesNothingE
     server.Page(path, std::string("<title>") + path + "</title><img src=\"/pic.png\">");
   }
   server.Page("/pic.png", "x", "image/png");
+  // A file stands where the folder is to be made, until the test takes it away.
   const auto missing = folder / "not-yet";
+  std::ofstream(missing) << "in the way";
   auto options = BrowserLayerOptions("about:blank");
   options.network_log_folder = missing;
   browser::WebKitBrowserFactory writing(std::move(options), ui::BrowserPrompts());
@@ -197,11 +200,11 @@ TEST_F(NetworkLogEngine, AFolderGetsAFileForEachPageAndAFailedWriteLosesNothingE
       ASSERT_TRUE(test::WaitFor([&] { return completes > before; })) << path;
     };
     load("/one");
-    // The folder is not there when /one goes: its file cannot be written, and that is told.
+    // The folder cannot be made when /one goes: its file cannot be written, and that is told.
     load("/two");
     ASSERT_TRUE(test::WaitFor([&] { return !told.empty(); }));
     EXPECT_NE(told[0].find("not-yet"), std::string::npos) << told[0];
-    std::filesystem::create_directory(missing);
+    std::filesystem::remove(missing);
     load("/three");
     ASSERT_TRUE(test::WaitFor([&] { return FilesIn(missing).size() == 1; }));
   }

@@ -206,7 +206,10 @@ TEST_F(NetworkLogTest, NewFilesNeverReplaceEachOtherAndAFailedWriteIsAnError) {
   EXPECT_EQ(second.filename(), "a-1-2.har");
   std::ifstream kept(first);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "one");
-  EXPECT_THROW(browser::WriteNewHarFile(folder_ / "missing", "a.har", "x"), browser::Error);
+  // A folder not there yet is made; one that a file stands in for cannot be.
+  EXPECT_EQ(browser::WriteNewHarFile(folder_ / "new" / "logs", "a.har", "x"),
+            folder_ / "new" / "logs" / "a.har");
+  EXPECT_THROW(browser::WriteNewHarFile(first / "logs", "a.har", "x"), browser::Error);
   EXPECT_THROW(browser::WriteHarFile("/proc/no-such.har", "x"), browser::Error);
 }
 
