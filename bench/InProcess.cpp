@@ -169,10 +169,10 @@ std::vector<Figure> PageLoads(InProcess& in, bool ours, bool layer) {
   return figures;
 }
 
-std::vector<Figure> ReportCost(InProcess& in) {
+std::vector<Figure> SideBySide(InProcess& in, Ours& without, const std::string& what) {
   std::vector<Figure> figures;
-  const std::pair<std::string, std::string> pages[] = {{"report: frameset of 2", in.frameset},
-                                                       {"report: 200 KB, 20 iframes", in.big}};
+  const std::pair<std::string, std::string> pages[] = {{what + ": frameset of 2", in.frameset},
+                                                       {what + ": 200 KB, 20 iframes", in.big}};
   for (const auto& [name, url] : pages) {
     Figure cost{name, "ms", {}, {}};
     const auto from_blank = [&name](Ours& window, const std::string& address) {
@@ -181,18 +181,21 @@ std::vector<Figure> ReportCost(InProcess& in) {
       return window.Load(name, address);
     };
     in.ours.Load(name, url);
-    in.unreported->Load(name, url);
+    without.Load(name, url);
     for (int run = 0; run < kRuns; ++run) {
       // Which goes first changes every round, so that neither always follows the other.
-      const bool reported_first = run % 2 == 0;
-      for (const bool reported : {reported_first, !reported_first}) {
-        (reported ? cost.ours : cost.bare)
-            .push_back(from_blank(reported ? in.ours : *in.unreported, url));
+      const bool ours_first = run % 2 == 0;
+      for (const bool ours : {ours_first, !ours_first}) {
+        (ours ? cost.ours : cost.bare).push_back(from_blank(ours ? in.ours : without, url));
       }
     }
     figures.push_back(cost);
   }
   return figures;
+}
+
+std::vector<Figure> ReportCost(InProcess& in) {
+  return SideBySide(in, *in.unreported, "report");
 }
 
 Figure Console(InProcess& in) {

@@ -76,6 +76,9 @@ std::vector<Figure> PageLoads(InProcess& in, bool ours, bool layer);
 
 // The load reports' cost: the same loads in our main window with and without them, alternating.
 // The "bare" column holds the loads without them.
+// The frameset and the 200 KB page in the main window `ours` and in `without`, alternating, each
+// load from the blank page: the figures named "WHAT: …", `without` in the "bare" column.
+std::vector<Figure> SideBySide(InProcess& in, Ours& without, const std::string& what);
 std::vector<Figure> ReportCost(InProcess& in);
 
 // The console: a click on Execute to the reported outcome (the failure box of a script that

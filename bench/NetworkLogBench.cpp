@@ -49,29 +49,7 @@ std::filesystem::path NewFolder() {
 }  // namespace
 
 std::vector<Figure> NetworkLogCost(InProcess& in) {
-  std::vector<Figure> figures;
-  const std::pair<std::string, std::string> pages[] = {{"network log: frameset of 2", in.frameset},
-                                                       {"network log: 200 KB, 20 iframes", in.big}};
-  for (const auto& [name, url] : pages) {
-    Figure cost{name, "ms", {}, {}};
-    const auto from_blank = [&name](Ours& window, const std::string& address) {
-      window.Load(name, "about:blank");
-      Settle(300ms);
-      return window.Load(name, address);
-    };
-    in.ours.Load(name, url);
-    in.unlogged->Load(name, url);
-    for (int run = 0; run < kRuns; ++run) {
-      // Which goes first changes every round, so that neither always follows the other.
-      const bool logged_first = run % 2 == 0;
-      for (const bool logged : {logged_first, !logged_first}) {
-        (logged ? cost.ours : cost.bare)
-            .push_back(from_blank(logged ? in.ours : *in.unlogged, url));
-      }
-    }
-    figures.push_back(cost);
-  }
-  return figures;
+  return SideBySide(in, *in.unlogged, "network log");
 }
 
 void NetworkLogFiles() {
