@@ -72,13 +72,13 @@ class Browser {
   // Saves a picture of the whole document, not just what is in view, as a PNG file at `path`.
   // `done` follows on the main thread, with none on success or else the reason, unless the
   // control is gone by then.
-  using PictureDone = std::function<void(const std::optional<std::string>& error)>;
-  virtual void SavePagePicture(const std::string& path, PictureDone done) = 0;
+  using SaveDone = std::function<void(const std::optional<std::string>& error)>;
+  virtual void SavePagePicture(const std::string& path, SaveDone done) = 0;
   // The network log of the top-level page shown, kept from the start of its load until the next
   // one: every request of the page and its frames, as a HAR 1.2 file at `path`, with the
   // response bodies the engine still holds when `bodies` (up to 10 MB in a file). `done` follows
   // as for the page's picture.
-  virtual void SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) = 0;
+  virtual void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) = 0;
   // The name offered for it: "HOST-YYYYMMDD-HHMMSS.har", when the page's load began.
   virtual std::string NetworkLogName() const = 0;
   // What the control has seen of the load of the top-level document shown, from the navigation

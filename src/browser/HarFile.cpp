@@ -164,7 +164,7 @@ void QueryString(Json& json, const std::string& url) {
 bool IsText(const std::string& mime_type, const std::string& data) {
   const bool text_type = mime_type.starts_with("text/") || mime_type.ends_with("json") ||
                          mime_type.ends_with("javascript") || mime_type.ends_with("xml") ||
-                         mime_type.ends_with("+json") || mime_type.empty();
+                         mime_type.empty();
   return text_type && g_utf8_validate(data.data(), static_cast<gssize>(data.size()), nullptr) &&
          data.find('\0') == std::string::npos;
 }

@@ -35,8 +35,7 @@ void Apply(const ResourceTiming& timing, NetworkEntry& entry) {
 
 }  // namespace
 
-void NetworkLog::PageStarted(const std::string& url, WallClock::time_point wall,
-                             Clock::time_point) {
+void NetworkLog::PageStarted(const std::string& url, WallClock::time_point wall) {
   ++page_number_;
   page_ = {};
   page_.started = wall;

@@ -99,7 +99,7 @@ class NetworkLog {
   using WallClock = std::chrono::system_clock;
 
   // A top-level load begins a page of its own, and the last one's entries go.
-  void PageStarted(const std::string& url, WallClock::time_point wall, Clock::time_point now);
+  void PageStarted(const std::string& url, WallClock::time_point wall);
   // The page's document is shown, from `url`: the address the page goes by from now on (the
   // engine may name the last page's at the load's start).
   void PageCommitted(const std::string& url);

@@ -68,7 +68,7 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-// One line of what differs from the default, in the bar's terms ("390 × 844 · Safari（iPhone） ·
+// One line of what differs from the default, in the bar's terms ("390 × 844 · Safari（iPhone）·
 // 深色"), or empty when nothing does. A string of the tester's own is shown as it is.
 std::string Summary(const Settings& settings);
 

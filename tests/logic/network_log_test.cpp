@@ -28,7 +28,7 @@ class NetworkLogTest : public testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "keshie-har-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
-    log_.PageStarted("http://a.test/", wall_, now_);
+    log_.PageStarted("http://a.test/", wall_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -107,7 +107,7 @@ TEST_F(NetworkLogTest, ThePageSExchangesAreAValidFileWithWhatIsUnknownAsMinusOne
 TEST_F(NetworkLogTest, ThePageGoesByTheAddressItCommitsAndItsDocumentGetsTheDocumentSTiming) {
   // The engine may give the last page's address at the start, and not say which resource is
   // the document's.
-  log_.PageStarted("about:blank", wall_, now_);
+  log_.PageStarted("about:blank", wall_);
   const auto first = Start("http://a.test/old");
   EXPECT_EQ(log_.Page().url, "http://a.test/old");
   const auto hop = log_.Redirected(first, {301, "Moved Permanently", "", {}, -1}, "GET",
@@ -140,7 +140,7 @@ TEST_F(NetworkLogTest, KeepsTheFirstEntriesAndCountsTheRestUntilTheNextPage) {
   EXPECT_EQ(check.log, "另有 3 个请求未记录：每页最多记录 5000 个，记录的是最先的");
 
   // The next page starts empty, and what the last one's requests do later goes nowhere.
-  log_.PageStarted("http://b.test/", wall_, now_);
+  log_.PageStarted("http://b.test/", wall_);
   End(first, 500);
   End(Start("http://b.test/"), 200);
   ASSERT_EQ(log_.Entries().size(), 1u);

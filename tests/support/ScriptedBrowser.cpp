@@ -334,12 +334,12 @@ void ScriptedBrowser::ShowInspector(bool shown) {
   inspector_shown = shown;
 }
 
-void ScriptedBrowser::SavePagePicture(const std::string& path, PictureDone done) {
+void ScriptedBrowser::SavePagePicture(const std::string& path, SaveDone done) {
   Record("SavePagePicture:" + path, Op::Picture);
   done(picture_error);
 }
 
-void ScriptedBrowser::SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) {
+void ScriptedBrowser::SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) {
   Record((bodies ? "SaveNetworkLogWithBodies:" : "SaveNetworkLog:") + path, Op::NetworkLog);
   done(network_log_error);
 }

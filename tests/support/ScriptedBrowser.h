@@ -215,10 +215,10 @@ class ScriptedBrowser : public browser::Browser {
   void ShowInspector(bool shown) override;
   bool InspectorShown() const override { return inspector_shown; }
   bool inspector_shown = false;
-  void SavePagePicture(const std::string& path, PictureDone done) override;
+  void SavePagePicture(const std::string& path, SaveDone done) override;
   // What SavePagePicture gives: none for a picture saved, else the reason.
   std::optional<std::string> picture_error;
-  void SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) override;
+  void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override;
   // What SaveNetworkLog gives: none for a file saved, else the reason.
   std::optional<std::string> network_log_error;
   std::string NetworkLogName() const override { return network_log_name; }

@@ -81,6 +81,8 @@ struct BrowserCommons {
 
 // The settings that the layer's views start with; `inspector`: with the web inspector.
 WebKitSettings* NewLayerSettings(bool inspector);
+// The pages' languages, first choice first. The engine holds one list for all its contexts.
+void SetPreferredLanguages(WebKitWebContext* context, const std::vector<std::string>& languages);
 
 class WebKitBrowser final : public Browser {
  public:
@@ -108,8 +110,8 @@ class WebKitBrowser final : public Browser {
   void SetAttended(bool attended) override;
   void ShowInspector(bool shown) override;
   bool InspectorShown() const override;
-  void SavePagePicture(const std::string& path, PictureDone done) override;
-  void SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) override;
+  void SavePagePicture(const std::string& path, SaveDone done) override;
+  void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override;
   std::string NetworkLogName() const override;
   LoadReport Report() const override { return report_.Report(); }
   void ReadReportTiming() override;

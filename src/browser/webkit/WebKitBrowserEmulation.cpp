@@ -92,14 +92,18 @@ void WebKitBrowser::SetColorScheme(ColorScheme scheme) {
   g_object_set(toolkit, kPreferDark, dark ? TRUE : FALSE, nullptr);
 }
 
+void SetPreferredLanguages(WebKitWebContext* context, const std::vector<std::string>& languages) {
+  std::vector<const char*> list;
+  for (const auto& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
 void WebKitBrowser::SetLanguages(const std::vector<std::string>& languages) {
   // The engine takes an empty list as no change: the desktop's is named instead.
-  const std::vector<std::string> chosen =
-      languages.empty() ? std::vector<std::string>{DesktopLanguage()} : languages;
-  std::vector<const char*> list;
-  for (const auto& language : chosen) list.push_back(language.c_str());
-  list.push_back(nullptr);
-  webkit_web_context_set_preferred_languages(webkit_web_view_get_context(view_.get()), list.data());
+  SetPreferredLanguages(
+      webkit_web_view_get_context(view_.get()),
+      languages.empty() ? std::vector<std::string>{DesktopLanguage()} : languages);
 }
 
 }  // namespace browser::webkit

@@ -79,12 +79,7 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
   WebKitWebContext* context =
       NewContext(layer_->run_folder->Path(), extensions, layer_->load_reports, options.time_zone);
   layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
-  if (!options.languages.empty()) {
-    std::vector<const char*> languages;
-    for (const auto& language : options.languages) languages.push_back(language.c_str());
-    languages.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(context, languages.data());
-  }
+  if (!options.languages.empty()) webkit::SetPreferredLanguages(context, options.languages);
   // The hidden controls' pages, which keep the desktop's time zone.
   if (!options.time_zone.empty()) {
     layer_->plain_context = webkit::GObjectRef<WebKitWebContext>::Adopt(
@@ -115,7 +110,8 @@ std::unique_ptr<Browser> WebKitBrowserFactory::Create(Browser* related) {
   auto* related_browser = dynamic_cast<webkit::WebKitBrowser*>(related);
   auto browser = std::make_unique<webkit::WebKitBrowser>(
       layer_, related_browser ? related_browser->View() : nullptr, layer_->automation != nullptr);
-  // The hidden controls' pages are the program's own business, not the tester's.
+  // A visible control writes its pages' logs into the folder, if one was given; the hidden
+  // controls' pages are the program's own business, not the tester's.
   browser->WriteNetworkLogFiles();
   return browser;
 }

@@ -43,8 +43,8 @@ class WebKitBrowserFactory final : public BrowserFactory {
     // The pages' languages from the start. The engine holds one list for all its contexts, so
     // these reach the hidden controls too.
     std::vector<std::string> languages = {};
-    // Who writes the controls' network logs (the program and its version); `engine` names the
-    // engine in the files.
+    // Who writes the controls' network logs (the program and its version); the files name the
+    // engine and its version beside them.
     std::string program_name = "KeshIE";
     std::string program_version = {};
     // Where each top-level page's network log is written as a file of its own, when the next

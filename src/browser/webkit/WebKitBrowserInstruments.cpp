@@ -10,7 +10,7 @@ namespace {
 struct PictureCall {
   std::shared_ptr<WeakBrowser> link;
   std::string path;
-  Browser::PictureDone done;
+  Browser::SaveDone done;
 };
 
 }  // namespace
@@ -29,7 +29,7 @@ void WebKitBrowser::ShowInspector(bool shown) {
   if (first && !webkit_web_inspector_is_attached(inspector)) webkit_web_inspector_attach(inspector);
 }
 
-void WebKitBrowser::SavePagePicture(const std::string& path, PictureDone done) {
+void WebKitBrowser::SavePagePicture(const std::string& path, SaveDone done) {
   auto call = std::make_unique<PictureCall>(PictureCall{link_, path, std::move(done)});
   webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
                                WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_.get(),

@@ -73,7 +73,7 @@ void WebKitBrowser::LogLoadStarted(const std::string& url) {
   log_readable_ = false;
   log_time_origin_.reset();
   log_resources_.clear();
-  network_log_.PageStarted(url, NetworkLog::WallClock::now(), NetworkLog::Clock::now());
+  network_log_.PageStarted(url, NetworkLog::WallClock::now());
 }
 
 void WebKitBrowser::LogCommitted() {

@@ -107,7 +107,7 @@ constexpr unsigned kLastTimingMs = 1000;
 struct BodyCall {
   std::shared_ptr<WeakBrowser> link;
   std::string path;
-  Browser::PictureDone done;
+  Browser::SaveDone done;
   NetworkLog log;
   std::map<std::uint64_t, GObjectRef<WebKitWebResource>> resources;
   std::vector<HarBody> bodies;
@@ -115,7 +115,7 @@ struct BodyCall {
   HarMaker maker;
 };
 
-void SaveNow(const std::string& path, const std::string& text, const Browser::PictureDone& done) {
+void SaveNow(const std::string& path, const std::string& text, const Browser::SaveDone& done) {
   std::optional<std::string> error;
   try {
     WriteHarFile(path, text);
@@ -151,11 +151,7 @@ void NextBody(std::unique_ptr<BodyCall> call) {
     call->bodies.emplace_back();
     HarBody& body = call->bodies.back();
     // A redirect's answer and a failure have no body to keep.
-    const bool hop =
-        i + 1 < entries.size() &&
-        std::any_of(entries.begin() + i + 1, entries.end(),
-                    [&](const NetworkEntry& later) { return later.resource == entry.resource; });
-    if (hop || entry.error) continue;
+    if (!entry.redirect_url.empty() || entry.error) continue;
     if (!entry.ended) {
       body.missing = "请求尚未结束";
       continue;
@@ -262,7 +258,7 @@ void WebKitBrowser::LogLoadComplete() {
   ReadLogTiming(std::move(pending));
 }
 
-void WebKitBrowser::SaveNetworkLog(const std::string& path, bool bodies, PictureDone done) {
+void WebKitBrowser::SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) {
   if (log_readable_ && document_shown_) network_log_.PageTitled(document_shown_->title);
   auto pending = std::make_shared<PendingLog>();
   pending->document = log_document_;
