@@ -86,30 +86,35 @@ std::vector<pid_t> ProcessTree(pid_t root) {
   return tree;
 }
 
+double PssMiB(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  double value;
+  std::string unit;
+  while (rollup >> key) {
+    if (key == "Pss:") {
+      rollup >> value >> unit;
+      return value / 1024.0;
+    }
+    std::getline(rollup, unit);
+  }
+  return 0;
+}
+
 double TreePssMiB(pid_t root) {
-  double kib = 0;
+  double mib = 0;
   for (const pid_t pid : ProcessTree(root)) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    double value;
-    std::string unit;
-    while (rollup >> key) {
-      if (key == "Pss:") {
-        rollup >> value >> unit;
-        kib += value;
-        // Each process's share, where the run asks for it: what grows, and where.
-        if (std::getenv("KESHIE_BENCH_PSS_EACH")) {
-          std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-          std::string name;
-          std::getline(comm, name);
-          std::fprintf(stderr, "  pss %d %s %.1f MiB\n", pid, name.c_str(), value / 1024.0);
-        }
-        break;
-      }
-      std::getline(rollup, unit);
+    const double own = PssMiB(pid);
+    mib += own;
+    // Each process's share, where the run asks for it: what grows, and where.
+    if (std::getenv("KESHIE_BENCH_PSS_EACH")) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      std::fprintf(stderr, "  pss %d %s %.1f MiB\n", pid, name.c_str(), own);
     }
   }
-  return kib / 1024.0;
+  return mib;
 }
 
 void Print(const std::vector<Figure>& figures) {

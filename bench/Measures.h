@@ -40,6 +40,8 @@ void WaitOrStop(const std::string& figure, const std::string& what,
 // Lets the machine idle (layout, painting and the engine's own work of the last load end).
 void Settle(std::chrono::milliseconds how_long);
 
+// One process's proportional set size in MiB; 0 when it cannot be read.
+double PssMiB(pid_t pid);
 // Proportional set size of the process and all its descendants, in MiB.
 double TreePssMiB(pid_t root);
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -23,20 +22,6 @@ using namespace std::chrono_literals;
 int Setting(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
-// The process's own proportional set size, in MiB: the UI process, where the log lives.
-double OwnPssMiB() {
-  std::ifstream rollup("/proc/self/smaps_rollup");
-  std::string key;
-  while (rollup >> key) {
-    if (key == "Pss:") {
-      double kib = 0;
-      rollup >> kib;
-      return kib / 1024;
-    }
-  }
-  return 0;
 }
 
 std::filesystem::path NewFolder() {
@@ -96,7 +81,7 @@ void NetworkLogFiles() {
   // The poller, in a layer that writes no files: its log is saved at the end.
   browser::WebKitBrowserFactory factory(BrowserLayerOptions("about:blank"), ui::BrowserPrompts());
   Layer layer(factory);
-  const double pss_before = OwnPssMiB();
+  const double pss_before = PssMiB(getpid());
   layer.Load(figure, server.Url("/poller"));
   std::printf("poller: UI process PSS %.1f MiB before the page\n", pss_before);
   const auto start = Clock::now();
@@ -104,7 +89,7 @@ void NetworkLogFiles() {
     Settle(std::chrono::milliseconds(std::min(10, seconds) * 1000));
     std::printf("poller: %3d s, %6d requests, UI process PSS %.1f MiB, process tree %.1f MiB\n",
                 static_cast<int>(Ms(Clock::now() - start) / 1000), server.Requests("/data"),
-                OwnPssMiB(), TreePssMiB(getpid()));
+                PssMiB(getpid()), TreePssMiB(getpid()));
     std::fflush(stdout);
   }
   const auto saved = NewFolder();
