@@ -77,7 +77,9 @@ std::optional<bool> Ran(WindowTest& t, const std::string& code, std::chrono::mil
 // The question about the unresponsive page, answered yes, and the page of our own after it.
 void StopTheScriptWhenAsked(WindowTest& t, Gtk::Button& command) {
   test::AnswerQuestions(true);
-  ASSERT_TRUE(command.get_sensitive());
+  // Stop comes on with the load's start, which the window hears after the page's first request
+  // may have reached the server.
+  ASSERT_TRUE(test::WaitFor([&] { return command.get_sensitive(); }));
   command.clicked();
   ASSERT_TRUE(test::WaitFor([] { return !test::MessageBoxes().empty(); }, 10s))
       << "the engine never reported the page unresponsive";
