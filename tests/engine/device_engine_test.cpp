@@ -52,6 +52,17 @@ class DeviceEngine : public WindowTest {
     Window().ApplyEmulation(settings);
   }
 
+  // The engine gives the network process new languages on its own time, after the page's
+  // process has them: the page's own requests tell when they reach the server.
+  bool ServerHears(const std::function<bool(const std::string&)>& languages) {
+    return test::WaitFor([&] {
+      const auto before = asked["/probe"].size();
+      Value("(fetch('/probe', {cache: 'no-store'}), 1)");
+      return test::WaitFor([&] { return asked["/probe"].size() > before; }, 5s) &&
+             languages(asked["/probe"].back().accept_language);
+    });
+  }
+
   std::map<std::string, std::vector<test::Request>> asked;
 };
 
@@ -169,10 +180,12 @@ TEST_F(DeviceEngine, TheColourSchemeSwitchesLiveOnAPageThatListens) {
 TEST_F(DeviceEngine, TheLanguagesReachThePageAndTheServer) {
   Open();
   ServeRecorded("/lang");
+  ServeRecorded("/probe");
   ASSERT_TRUE(GoAndWait("/lang"));
   const std::string desktop = Value("navigator.language");
   ASSERT_FALSE(desktop.empty());
   Emulate([](emulation::Settings& s) { s.languages = {"ja-JP", "de-DE"}; });
+  ASSERT_TRUE(ServerHears([](const std::string& header) { return header.starts_with("ja-JP"); }));
   ASSERT_TRUE(GoAndWait("/lang"));
   // The engine tells pages only the first.
   EXPECT_EQ(Value("navigator.language + '|' + navigator.languages.join(',')"), "ja-JP|ja-JP");
@@ -182,6 +195,8 @@ TEST_F(DeviceEngine, TheLanguagesReachThePageAndTheServer) {
   EXPECT_NE(header.find("de-DE"), std::string::npos) << header;
   // The desktop's again; once any is set, the engine says en-US for the C locale.
   Emulate([](emulation::Settings& s) { s.languages.clear(); });
+  ASSERT_TRUE(ServerHears(
+      [](const std::string& header) { return header.find("ja-JP") == std::string::npos; }));
   ASSERT_TRUE(GoAndWait("/lang"));
   EXPECT_EQ(Value("navigator.language"), desktop == "C" ? "en-US" : desktop);
   ASSERT_EQ(asked["/lang"].size(), 3u);
