@@ -1,7 +1,11 @@
 #include "browser/RunFolder.h"
 
 #include "browser/Error.h"
+#include "browser/GlibOwners.h"
 
+#include <glib.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -39,6 +43,31 @@ bool Running(pid_t pid) {
   return kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// Starts a shell that removes `folder` once its standard input ends, which happens when the
+// last holder of the pipe's other end, this process, has gone, however it went. The engine's
+// processes outlive it for a moment and may still write there (a removal that meets a new
+// file fails, a cache write makes its folders again): the shell looks again each second, for
+// ten, until the folder has stayed gone. Gives the pipe's end, or -1 when the shell could not
+// be started (the next run's sweep is left). GLib's spawn closes every other descriptor in the
+// child and leaves it to init, so nothing of the program is held by it and it is no child of
+// ours to wait for. The folder is an argument, never part of the command.
+int StartReaper(const fs::path& folder) {
+  const std::string path = folder.string();
+  constexpr char kScript[] =
+      "trap '' HUP INT TERM; read -r _; "
+      "for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf -- \"$1\"; sleep 1; [ -e \"$1\" ] || exit 0; done";
+  const char* argv[] = {"/bin/sh", "-c", kScript, "keshie-run-folder", path.c_str(), nullptr};
+  int input = -1;
+  GErrorOwner error;
+  if (!g_spawn_async_with_pipes("/", const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr,
+                                nullptr, nullptr, &input, nullptr, nullptr, error.Out())) {
+    return -1;
+  }
+  // Engine processes started later must not hold it open past this one.
+  fcntl(input, F_SETFD, FD_CLOEXEC);
+  return input;
+}
+
 }  // namespace
 
 RunFolder::RunFolder(const fs::path& base) {
@@ -52,11 +81,13 @@ RunFolder::RunFolder(const fs::path& base) {
     throw Error("无法创建临时文件夹：" + name + "（" + std::strerror(errno) + "）");
   }
   path_ = buffer.data();
+  reaper_ = StartReaper(path_);
 }
 
 RunFolder::~RunFolder() {
   std::error_code error;
   fs::remove_all(path_, error);
+  if (reaper_ >= 0) close(reaper_);
 }
 
 void RunFolder::RemoveLeftovers(const fs::path& base) {

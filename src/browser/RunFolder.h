@@ -1,6 +1,8 @@
 // The folder where the engine keeps what pages store (cache, cookies, site storage) for one
 // run: made new and empty when the run begins, removed with everything in it when it ends.
-// A run that did not end cleanly leaves its folder; the next run removes it.
+// A run that ends without its destructor (killed, as WebKitWebDriver ends a browser that is
+// still there when its session goes, or crashed) has its folder removed by a small process
+// that waits for this one to go; if that one went too, the next run removes it.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +27,7 @@ class RunFolder {
 
  private:
   std::filesystem::path path_;
+  int reaper_ = -1;  // the write end of the pipe whose end the reaper waits for
 };
 
 }  // namespace browser

@@ -158,6 +158,10 @@ class Session:
             if left:
                 raise AssertionError("the program was still running after quit")
             wait_for(lambda: all(ended(pid) for pid in engine), "the engine's processes end")
+            # The driver kills a browser that is still there when it ends the session; the
+            # folder then goes a moment after the program, with the process that waited for it.
+            with contextlib.suppress(AssertionError):
+                wait_for(lambda: not run_folders(self.pid), "the run folder goes")
             expect(run_folders(self.pid), [], "run folders left")
 
 

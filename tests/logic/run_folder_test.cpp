@@ -1,5 +1,6 @@
-// The run's folder for what pages store: made private and empty, gone at the end, and the
-// folders of runs that ended without removing theirs removed by the next.
+// The run's folder for what pages store: made private and empty, gone at the end, also when
+// the run is killed, and the folders of runs that ended without removing theirs removed by the
+// next.
 #include "browser/RunFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class RunFolderTest : public testing::Test {
  protected:
@@ -58,6 +63,37 @@ TEST_F(RunFolderTest, IsPrivateAndEmptyAndGoesWithEverythingInIt) {
     EXPECT_TRUE(fs::exists(path / "cache" / "entry")) << "a running run's folder stays";
   }
   EXPECT_FALSE(fs::exists(path));
+}
+
+// As a driver ends a browser that is still there when its session goes: no destructor runs.
+TEST_F(RunFolderTest, AKilledRunsFolderGoesWhenItHasGone) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    const auto* folder = new browser::RunFolder(base);
+    Filled(folder->Path());
+    const std::string path = folder->Path().string() + "\n";
+    if (write(pipe_ends[1], path.data(), path.size()) != static_cast<ssize_t>(path.size())) {
+      _exit(1);
+    }
+    kill(getpid(), SIGKILL);
+  }
+  close(pipe_ends[1]);
+  std::string path;
+  char c = 0;
+  while (read(pipe_ends[0], &c, 1) == 1 && c != '\n') path += c;
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_FALSE(path.empty());
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(fs::exists(path)) << path;
 }
 
 TEST_F(RunFolderTest, TheNextRunRemovesOnlyTheFoldersOfEndedRuns) {
