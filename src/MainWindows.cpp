@@ -29,14 +29,17 @@ browser::Browser* MainWindows::OpenForSession() {
   opened.ShowAutomationBar(session_running_);
   others_.push_back(std::move(window));
   // Closed, it goes, on the next turn: the close may come from inside its own handlers. Only
-  // closed: a session minimises a window by hiding it.
+  // closed: a session minimises a window by hiding it. Before anything else on that turn, so
+  // that the driver's next command, which may already be waiting, no longer finds its page.
   opened.signal_delete_event().connect(
       [this, &opened](GdkEventAny*) {
-        Glib::signal_idle().connect_once([this, &opened] {
-          browser::Guarded([&] {
-            others_.remove_if([&opened](const auto& held) { return held.get() == &opened; });
-          });
-        });
+        Glib::signal_idle().connect_once(
+            [this, &opened] {
+              browser::Guarded([&] {
+                others_.remove_if([&opened](const auto& held) { return held.get() == &opened; });
+              });
+            },
+            Glib::PRIORITY_HIGH);
         return false;
       },
       true);

@@ -93,13 +93,17 @@ GtkWidget* PopupWindows::Open(WebKitWebView* opener) {
 }
 
 void PopupWindows::CloseLater(const Popup* popup) {
-  Glib::signal_idle().connect_once([weak = weak_from_this(), popup] {
-    Guarded([&] {
-      if (auto self = weak.lock()) {
-        self->popups_.remove_if([popup](const auto& held) { return held.get() == popup; });
-      }
-    });
-  });
+  // First on the next turn: a driver's next command, which may already be waiting, must not
+  // find the closed window's page.
+  Glib::signal_idle().connect_once(
+      [weak = weak_from_this(), popup] {
+        Guarded([&] {
+          if (auto self = weak.lock()) {
+            self->popups_.remove_if([popup](const auto& held) { return held.get() == popup; });
+          }
+        });
+      },
+      Glib::PRIORITY_HIGH);
 }
 
 }  // namespace browser::webkit
