@@ -57,10 +57,14 @@ int StartReaper(const fs::path& folder) {
       "trap '' HUP INT TERM; read -r _; "
       "for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf -- \"$1\"; sleep 1; [ -e \"$1\" ] || exit 0; done";
   const char* argv[] = {"/bin/sh", "-c", kScript, "keshie-run-folder", path.c_str(), nullptr};
+  // Its output goes nowhere: a shell that outlives the program must not hold the program's
+  // output open, which whoever reads it (a terminal, a test runner) would wait for.
+  constexpr auto kQuiet =
+      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
   int input = -1;
   GErrorOwner error;
-  if (!g_spawn_async_with_pipes("/", const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr,
-                                nullptr, nullptr, &input, nullptr, nullptr, error.Out())) {
+  if (!g_spawn_async_with_pipes("/", const_cast<char**>(argv), nullptr, kQuiet, nullptr, nullptr,
+                                nullptr, &input, nullptr, nullptr, error.Out())) {
     return -1;
   }
   // Engine processes started later must not hold it open past this one.
