@@ -1,11 +1,11 @@
 #include "browser/RunFolder.h"
 
 #include "browser/Error.h"
-#include "browser/GlibOwners.h"
 
 #include <glib.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -48,28 +48,40 @@ bool Running(pid_t pid) {
 // processes outlive it for a moment and may still write there (a removal that meets a new
 // file fails, a cache write makes its folders again): the shell looks again each second, for
 // ten, until the folder has stayed gone. Gives the pipe's end, or -1 when the shell could not
-// be started (the next run's sweep is left). GLib's spawn closes every other descriptor in the
-// child and leaves it to init, so nothing of the program is held by it and it is no child of
-// ours to wait for. The folder is an argument, never part of the command.
+// be started (the next run's sweep is left). The folder is an argument, never part of the
+// command.
 int StartReaper(const fs::path& folder) {
   const std::string path = folder.string();
   constexpr char kScript[] =
       "trap '' HUP INT TERM; read -r _; "
       "for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf -- \"$1\"; sleep 1; [ -e \"$1\" ] || exit 0; done";
   const char* argv[] = {"/bin/sh", "-c", kScript, "keshie-run-folder", path.c_str(), nullptr};
-  // Its output goes nowhere: a shell that outlives the program must not hold the program's
-  // output open, which whoever reads it (a terminal, a test runner) would wait for.
-  constexpr auto kQuiet =
-      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-  int input = -1;
-  GErrorOwner error;
-  if (!g_spawn_async_with_pipes("/", const_cast<char**>(argv), nullptr, kQuiet, nullptr, nullptr,
-                                nullptr, &input, nullptr, nullptr, error.Out())) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  // posix_spawn, not fork: the program's memory is not copied for it, which at start costs
+  // milliseconds. The shell holds nothing of the program's but the pipe: its output goes
+  // nowhere (a terminal or a test runner reading the program's output would wait for it), and
+  // every other descriptor is closed, as is its working folder.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawn_file_actions_addchdir_np(&actions, "/");
+  pid_t pid = 0;
+  const int failed =
+      posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[0]);
+  if (failed != 0) {
+    close(ends[1]);
     return -1;
   }
-  // Engine processes started later must not hold it open past this one.
-  fcntl(input, F_SETFD, FD_CLOEXEC);
-  return input;
+  // Reaped when it ends, as the engine's processes are; if this process goes first, init does.
+  g_child_watch_add(
+      pid, [](GPid ended, gint, gpointer) { g_spawn_close_pid(ended); }, nullptr);
+  return ends[1];
 }
 
 }  // namespace
