@@ -19,14 +19,13 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import site_pages  # noqa: E402
 from harness import (DEADLINE, DRIVER, check, children, descendants, ended,  # noqa: E402
-                     expect, run_folders, run_groups, stop, summary, wait_for)
+                     expect, options, run_folders, run_groups, stop, summary, wait_for)
 
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support import expected_conditions  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
-from selenium.webdriver.webkitgtk.options import Options  # noqa: E402
 
 PROGRAM, VERSION = sys.argv[1], sys.argv[2]
 CERTIFICATE = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "tls",
@@ -44,16 +43,11 @@ class Session:
 
     def __init__(self, name, args=(), accept_insecure=False):
         self.name = name
-        options = Options()
-        options.binary_location = PROGRAM
-        options.add_argument("--automation")
-        for arg in args:
-            options.add_argument(arg)
-        options.set_capability("browserName", "KeshIE")
+        chosen = options(PROGRAM, args)
         if accept_insecure:
-            options.set_capability("acceptInsecureCerts", True)
+            chosen.set_capability("acceptInsecureCerts", True)
         log = os.path.join(tempfile.gettempdir(), "keshie-automation-driver.log")
-        self.driver = webdriver.WebKitGTK(executable_path=DRIVER, options=options,
+        self.driver = webdriver.WebKitGTK(executable_path=DRIVER, options=chosen,
                                           service_log_path=log)
         programs = children(self.driver.service.process.pid)
         if len(programs) != 1:

@@ -21,11 +21,11 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import site_pages  # noqa: E402
 from harness import (check, children, descendants, ended, expect, free_port,  # noqa: E402
-                     program_args, run_folders, run_groups, status, stop, summary, wait_for)
+                     options, program_args, run_folders, run_groups, status, stop, summary,
+                     wait_for)
 
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import SessionNotCreatedException  # noqa: E402
-from selenium.webdriver.webkitgtk.options import Options  # noqa: E402
 
 PROGRAM, _ = program_args()
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
@@ -78,11 +78,7 @@ class Pool:
 
 
 def session(port):
-    options = Options()
-    options.binary_location = PROGRAM
-    options.add_argument("--automation")
-    options.set_capability("browserName", "KeshIE")
-    return webdriver.Remote("http://127.0.0.1:%d" % port, options=options)
+    return webdriver.Remote("http://127.0.0.1:%d" % port, options=options(PROGRAM))
 
 
 def raw(method, url, body=None):

@@ -119,6 +119,19 @@ def stop(pid):
         os.kill(pid, signal.SIGKILL)
 
 
+def options(program, args=()):
+    """Selenium's WebKitGTK options for a session of the program: its binary, the automation
+    flag (the driver adds it only for its own browser), `args`, and the browser name (the
+    options ask for "MiniBrowser" otherwise)."""
+    from selenium.webdriver.webkitgtk.options import Options
+    chosen = Options()
+    chosen.binary_location = program
+    for arg in ("--automation",) + tuple(args):
+        chosen.add_argument(arg)
+    chosen.set_capability("browserName", "KeshIE")
+    return chosen
+
+
 def free_port():
     """A port that no one listens on now (the kernel's pick)."""
     with socket.socket() as probe:

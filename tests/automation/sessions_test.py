@@ -16,11 +16,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import site_pages  # noqa: E402
-from harness import (Driver, check, descendants, ended, expect, program_args,  # noqa: E402
-                     run_folders, run_groups, stop, summary, wait_for)
+from harness import (Driver, check, descendants, ended, expect, options,  # noqa: E402
+                     program_args, run_folders, run_groups, stop, summary, wait_for)
 
 from selenium import webdriver  # noqa: E402
-from selenium.webdriver.webkitgtk.options import Options  # noqa: E402
 
 PROGRAM, _ = program_args()
 SESSIONS = 8
@@ -42,11 +41,7 @@ class Run:
 
     def start(self):
         self.driver.wait_ready()
-        options = Options()
-        options.binary_location = PROGRAM
-        options.add_argument("--automation")
-        options.set_capability("browserName", "KeshIE")
-        self.session = webdriver.Remote(self.driver.url, options=options)
+        self.session = webdriver.Remote(self.driver.url, options=options(PROGRAM))
         self.pid = self.driver.program()
         return self
 
