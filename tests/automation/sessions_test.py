@@ -40,7 +40,7 @@ class Run:
         self.folders = []
 
     def start(self):
-        self.driver.wait_ready()
+        self.driver.wait_ready(START_DEADLINE)
         self.session = webdriver.Remote(self.driver.url, options=options(PROGRAM))
         self.pid = self.driver.program()
         return self
