@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need (the automation test
-# drives the program through WebKitWebDriver with Selenium; the network log's tests validate its
-# files with har-validator); quick when all are
+# drives the program through WebKitWebDriver with Selenium, and with WebdriverIO from npm, below;
+# the network log's tests validate its files with har-validator); quick when all are
 # there already. With `bench`, also the browsers that the benchmark sets the program against
 # and the session bus they start in, and the documentation set whose real pages it loads; the
 # test command never installs them.
@@ -48,4 +48,17 @@ fi
 install_missing "libclang-rt-$clang_major-dev"
 if [ "${1:-}" = bench ]; then
   install_missing surf epiphany-browser dbus-daemon cmake-doc
+fi
+# With `tests`, also the WebdriverIO test's client, from the npm registry at the versions its
+# lock file pins, with the machine's Node.js and npm; again only when the lock file has changed.
+# No package's install script runs: WebdriverIO's pull in drivers for other browsers, downloaded
+# from their makers, which this test never starts.
+if [ "${1:-}" = tests ]; then
+  command -v npm >/dev/null || install_missing nodejs npm
+  automation=$(cd "$(dirname "$0")/../tests/automation" && pwd)
+  if ! cmp -s "$automation/package-lock.json" "$automation/node_modules/.keshie-installed-lock"; then
+    echo "Installing the WebdriverIO test's packages (npm ci)"
+    (cd "$automation" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
+    cp "$automation/package-lock.json" "$automation/node_modules/.keshie-installed-lock"
+  fi
 fi

@@ -8,7 +8,7 @@
 # plain build's suite comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh tests
 if [ "${CI:-}" = true ]; then
   scripts/fuzz.sh
   scripts/test-sanitized.sh

@@ -182,6 +182,7 @@ class TF_Web : public Gtk::Window {
   // Building the window, bar by bar; BuildControls calls the others.
   void BuildControls();
   void BuildFrame();
+  void FitStartPlace();
   void BuildImageList();
   void BuildCommandBar();
   void BuildAddressBar();

@@ -5,6 +5,7 @@
 #include "resources/Resources.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
+#include "ui/StartPlace.h"
 
 #include <atkmm/object.h>
 #include <gdkmm/seat.h>
@@ -29,6 +30,11 @@ constexpr int kBoxBarHeight = 25;
 constexpr int kBandMargin = 2;
 constexpr int kGripperWidth = 7;
 constexpr int kBandEndGap = 6;
+// The window's place and size whenever it is restored from maximised.
+constexpr int kRestoredX = 192;
+constexpr int kRestoredY = 114;
+constexpr int kRestoredWidth = 800;
+constexpr int kRestoredHeight = 600;
 
 void InstallStyleSheet() {
   static const bool installed = [] {
@@ -114,6 +120,32 @@ void TF_Web::BuildControls() {
   add(Root);
   BuildOptionsMenu();
   Root.show_all();
+  FitStartPlace();
+}
+
+// Where nothing maximises the window, the place it restores to would give pages 800 x 463: it
+// starts with room for a desktop-sized page instead, within the screen. The bars are measured at
+// that page's width, the automation bar with them, as a session shows it.
+void TF_Web::FitStartPlace() {
+  auto display = get_display();
+  if (ui::WindowManagerMaximises(display)) return;
+  int chrome = 0;
+  // A hidden widget asks for no room: the automation bar is measured shown.
+  const bool automation_bar_shown = AutomationBar.get_visible();
+  AutomationBar.set_visible(true);
+  Gtk::Widget* bars[] = {&Panel1, &AutomationBar, &StatusBar1};
+  for (Gtk::Widget* bar : bars) {
+    int minimum = 0;
+    int natural = 0;
+    bar->get_preferred_height_for_width(ui::kStartPageWidth, minimum, natural);
+    chrome += natural;
+  }
+  AutomationBar.set_visible(automation_bar_shown);
+  const ui::Place designed{kRestoredX, kRestoredY, kRestoredWidth, kRestoredHeight};
+  const ui::Place place =
+      ui::StartPlace(designed, ui::WorkAreaAt(display, designed.x, designed.y), 0, chrome);
+  set_default_size(place.width, place.height);
+  move(place.x, place.y);
 }
 
 // Above the view, shown only while a WebDriver session drives the window.
@@ -132,8 +164,8 @@ void TF_Web::BuildAutomationBar() {
 void TF_Web::BuildFrame() {
   set_title("Pelorin - 浏览窗口");
   // The place and size the window has whenever it is restored from maximised.
-  set_default_size(800, 600);
-  move(192, 114);
+  set_default_size(kRestoredWidth, kRestoredHeight);
+  move(kRestoredX, kRestoredY);
   set_icon_list({ui::Picture("icons/keshie-16.png"), ui::Picture("icons/keshie-32.png")});
   ui::NameControl(*this, "F_Web");
   // The access letters stay underlined, not only while Alt is held.

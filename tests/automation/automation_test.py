@@ -10,64 +10,26 @@ Prints one line per check and a summary; exits 1 when a check failed.
 
 import contextlib
 import os
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import site_pages  # noqa: E402
+from harness import (DEADLINE, DRIVER, check, children, descendants, ended,  # noqa: E402
+                     expect, options, run_folders, run_groups, stop, summary, wait_for)
 
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support import expected_conditions  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
-from selenium.webdriver.webkitgtk.options import Options  # noqa: E402
 
 PROGRAM, VERSION = sys.argv[1], sys.argv[2]
-DRIVER = "/usr/bin/WebKitWebDriver"
 CERTIFICATE = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "tls",
                             name) for name in ("test-server.crt", "test-server.key")]
-DEADLINE = 20  # seconds, for every wait on the program
-
-results = []
-
-
-@contextlib.contextmanager
-def check(name):
-    """One check: its failure is recorded and the next check goes on."""
-    try:
-        yield
-        results.append((name, None))
-        print("ok    %s" % name, flush=True)
-    except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-        reason = "%s: %s" % (type(error).__name__, str(error).strip().splitlines()[0]
-                             if str(error).strip() else "")
-        results.append((name, reason))
-        print("FAIL  %s\n      %s" % (name, reason), flush=True)
-        traceback.print_exc(limit=3)
-
-
-def wait_for(condition, what, deadline=DEADLINE):
-    """Polls `condition` until it gives a true value, for at most `deadline` seconds."""
-    end = time.monotonic() + deadline
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError("not within %d s: %s" % (deadline, what))
-        time.sleep(0.05)
-
-
-def expect(actual, expected, what):
-    if actual != expected:
-        raise AssertionError("%s: %r, expected %r" % (what, actual, expected))
 
 
 def png_size(data):
@@ -76,67 +38,16 @@ def png_size(data):
     return struct.unpack(">II", data[16:24])
 
 
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-                if int(fields[1]) == pid:
-                    found.append(int(entry))
-            except OSError:
-                pass
-    return found
-
-
-def descendants(pid):
-    found = children(pid)
-    for child in list(found):
-        found += descendants(child)
-    return found
-
-
-def run_folders(pid):
-    base = tempfile.gettempdir()
-    return [name for name in os.listdir(base) if name.startswith("keshie-run-%d-" % pid)]
-
-
-def ended(pid):
-    """The process has gone (a zombie that its parent has yet to reap counts as gone)."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
-
-
-def stop(pid):
-    """Ends a program that this test started and that did not end by itself."""
-    if ended(pid):
-        return
-    os.kill(pid, signal.SIGTERM)
-    with contextlib.suppress(AssertionError):
-        wait_for(lambda: ended(pid), "the program ends on SIGTERM", 10)
-    if not ended(pid):
-        os.kill(pid, signal.SIGKILL)
-
-
 class Session:
     """A WebDriver session with the program, ended by quit with its checks."""
 
     def __init__(self, name, args=(), accept_insecure=False):
         self.name = name
-        options = Options()
-        options.binary_location = PROGRAM
-        options.add_argument("--automation")
-        for arg in args:
-            options.add_argument(arg)
-        options.set_capability("browserName", "KeshIE")
+        chosen = options(PROGRAM, args)
         if accept_insecure:
-            options.set_capability("acceptInsecureCerts", True)
+            chosen.set_capability("acceptInsecureCerts", True)
         log = os.path.join(tempfile.gettempdir(), "keshie-automation-driver.log")
-        self.driver = webdriver.WebKitGTK(executable_path=DRIVER, options=options,
+        self.driver = webdriver.WebKitGTK(executable_path=DRIVER, options=chosen,
                                           service_log_path=log)
         programs = children(self.driver.service.process.pid)
         if len(programs) != 1:
@@ -184,6 +95,14 @@ def main_session(site):
         expect(d.capabilities.get("browserName"), "KeshIE", "browserName")
         # The engine leaves out a micro version of 0.
         expect(d.capabilities.get("browserVersion"), VERSION.removesuffix(".0"), "browserVersion")
+    with check("no window manager maximises it: the page is 1280 x 800 or more, within the "
+               "screen"):
+        start_rect = d.get_window_rect()
+        page = d.execute_script("return [innerWidth, innerHeight, screen.width, screen.height]")
+        expect(page[0] >= 1280 and page[1] >= 800, True, "page area %r" % page[:2])
+        expect(start_rect["x"] + start_rect["width"] <= page[2]
+               and start_rect["y"] + start_rect["height"] <= page[3], True,
+               "window %r on a screen of %r" % (start_rect, page[2:]))
     with check("the hidden browser is never a window handle, and its probe still runs"):
         expect(len(d.window_handles), 1, "handles at start")
         wait_for(lambda: [r for r in site.requests if r["host"] == site_pages.PROBE_HOST],
@@ -306,9 +225,8 @@ def main_session(site):
         first = d.current_window_handle
         d.switch_to.new_window("window")
         expect(len(d.window_handles), 2, "handles")
-        # Where the main window stands until it is moved, unlike a page's plain window.
-        rect = d.get_window_rect()
-        expect((rect["x"], rect["y"]), (192, 114), "its position")
+        # Where the main window starts, unlike a page's plain window.
+        expect(d.get_window_rect(), start_rect, "its place")
         d.get(site.url("/one"))
         expect(d.title, "One", "its page")
         d.close()
@@ -386,18 +304,7 @@ if __name__ == "__main__":
     secure = site_pages.Site(CERTIFICATE)
     # The address probe's services are reached through the site, as the program's proxy.
     os.environ.update({"http_proxy": site.url(""), "no_proxy": "127.0.0.1,localhost"})
-    for group in (command_line, main_session, popup_session, insecure_session):
-        try:
-            group(site)
-        except Exception as error:  # noqa: BLE001 - a group that could not run is a failure
-            results.append((group.__name__, repr(error)))
-            print("FAIL  %s could not run: %r" % (group.__name__, error), flush=True)
-            traceback.print_exc(limit=3)
+    run_groups((command_line, main_session, popup_session, insecure_session), site)
     site.close()
     secure.close()
-    failed = [name for name, reason in results if reason]
-    print("\n%d checks: %d passed, %d failed" % (len(results), len(results) - len(failed),
-                                                  len(failed)))
-    for name in failed:
-        print("  failed: %s" % name)
-    sys.exit(1 if failed else 0)
+    sys.exit(summary())

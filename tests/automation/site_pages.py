@@ -82,6 +82,7 @@ class Site:
         target = urllib.parse.urlsplit(handler.path)
         with self.lock:
             self.requests.append({"host": target.hostname, "path": target.path,
+                                  "query": target.query,
                                   "method": handler.command, "body": body.decode(),
                                   "cookie": handler.headers.get("Cookie", "")})
         headers = []

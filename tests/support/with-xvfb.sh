@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs one test program on a virtual display of its own, so that tests can run side by side
-# without sharing pointer, focus or windows. Listing the tests needs no display.
+# without sharing pointer, focus or windows. Listing the tests needs no display. The screen is
+# 1280 x 1024 unless KESHIE_XVFB_SCREEN names another (such as 1920x1080x24).
 set -euo pipefail
 for arg in "$@"; do
   if [ "$arg" = "--gtest_list_tests" ]; then exec "$@"; fi
 done
 fdfile=$(mktemp)
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$fdfile" 2>/dev/null &
+Xvfb -displayfd 5 -screen 0 "${KESHIE_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 5>"$fdfile" 2>/dev/null &
 xvfb_pid=$!
 # The server is asked to end, and ended if it has not within five seconds: a server that does
 # not answer must not hold up the test that used it.

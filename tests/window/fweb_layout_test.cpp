@@ -7,10 +7,12 @@
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "ui/StartPlace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -418,20 +420,9 @@ TEST_F(FWebLayout, RightClickOpensNoMenuOfTheWindow) {
   EXPECT_FALSE(AnyMenuShown());
 }
 
-TEST_F(FWebLayout, RestoresToItsPlaceAndStartsMaximised) {
-  // A fresh window: asked to start maximised, with 800 x 600 at 192, 114 to restore to.
+TEST_F(FWebLayout, StartsMaximisedWithItsIcons) {
   test::ScriptedBrowserFactory factory;
   TF_Web fresh(Settings{}, factory);
-  int width = 0;
-  int height = 0;
-  fresh.get_default_size(width, height);
-  EXPECT_EQ(width, 800);
-  EXPECT_EQ(height, 600);
-  int x = 0;
-  int y = 0;
-  fresh.get_position(x, y);
-  EXPECT_EQ(x, 192);
-  EXPECT_EQ(y, 114);
   fresh.show();
   EXPECT_TRUE(test::WaitFor([&] {
     return fresh.get_window() && (fresh.get_window()->get_state() & Gdk::WINDOW_STATE_MAXIMIZED);
@@ -440,6 +431,48 @@ TEST_F(FWebLayout, RestoresToItsPlaceAndStartsMaximised) {
   ASSERT_EQ(icons.size(), 2u);
   EXPECT_EQ(icons[0]->get_width(), 16);
   EXPECT_EQ(icons[1]->get_width(), 32);
+}
+
+// Nothing maximises a window here, as in CI: the window starts with room for a page of 1280 x 800
+// where the screen has it, and never more than the screen. The suite runs this on screens of
+// 1920 x 1080 and 1024 x 768 as well as the usual one.
+TEST(FWebStartPlace, PageAreaAsBigAsTheScreenAllows) {
+  test::ScriptedBrowserFactory factory;
+  TF_Web window(Settings{}, factory);
+  // As a session shows it.
+  window.ShowAutomationBar(true);
+  window.show();
+  Gtk::Widget& page = window.IE->Widget();
+  ASSERT_TRUE(test::WaitFor([&] {
+    return window.get_mapped() && page.get_allocated_height() > 1 &&
+           window.get_allocated_height() > 600;
+  }));
+  test::DrainEvents();
+  const ui::Place work = ui::WorkAreaAt(window.get_display(), 0, 0);
+  if (const char* screen = std::getenv("KESHIE_XVFB_SCREEN")) {
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(std::sscanf(screen, "%dx%d", &width, &height), 2) << screen;
+    ASSERT_EQ(work, (ui::Place{0, 0, width, height})) << "the screen asked for";
+  }
+  int x = 0;
+  int y = 0;
+  window.get_window()->get_origin(x, y);
+  const Box frame{x, y, window.get_allocated_width(), window.get_allocated_height()};
+  const Box view = Place(page, window);
+  SCOPED_TRACE(testing::Message() << "window " << frame << ", page " << view << ", screen "
+                                  << work.width << "x" << work.height);
+  EXPECT_GE(frame.x, 0);
+  EXPECT_GE(frame.y, 0);
+  EXPECT_LE(frame.x + frame.width, work.width);
+  EXPECT_LE(frame.y + frame.height, work.height);
+  // Each side is the page's 1280 or 800, or as much as the screen has.
+  EXPECT_TRUE(view.width >= 1280 || frame.width == work.width);
+  EXPECT_TRUE(view.height >= 800 || frame.height == work.height);
+  if (work.width >= 1920 && work.height >= 1080) {
+    EXPECT_GE(view.width, 1280);
+    EXPECT_GE(view.height, 800);
+  }
 }
 
 }  // namespace
