@@ -14,7 +14,8 @@ inline constexpr const char* kApplicationTitle = "Kesh测试浏览器";
 
 // Makes every exception that a handler lets out, of a widget or of the browser layer, end in
 // one error box (error icon, the error's message, the application title as caption), after
-// which the program goes on. Safe to call more than once.
+// which the program goes on; while boxes go to standard error (SetBoxesToStandardError), the
+// message is one line there instead. Safe to call more than once.
 void InstallDefaultErrorHandler();
 
 // The message text of the exception being handled; call inside a catch block.

@@ -1,6 +1,10 @@
 #include "ui/MessageBox.h"
 
+#include <glib.h>
 #include <gtkmm/messagedialog.h>
+
+#include <iostream>
+#include <sstream>
 
 namespace ui {
 namespace {
@@ -13,6 +17,11 @@ MessageBoxInterceptor& Interceptor() {
 QuestionAnswerer& Answerer() {
   static QuestionAnswerer answerer;
   return answerer;
+}
+
+bool& ToStandardError() {
+  static bool to_standard_error = false;
+  return to_standard_error;
 }
 
 Gtk::MessageType DialogType(MessageIcon icon) {
@@ -35,8 +44,32 @@ void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor) {
   Interceptor() = std::move(interceptor);
 }
 
+void SetBoxesToStandardError(bool to_standard_error) {
+  ToStandardError() = to_standard_error;
+}
+
+bool BoxesToStandardError() {
+  return ToStandardError();
+}
+
+void SayOnStandardError(const std::string& text) {
+  std::string line;
+  std::istringstream lines(text);
+  for (std::string part; std::getline(lines, part);) {
+    if (part.empty()) continue;
+    if (!line.empty()) line += ' ';
+    line += part;
+  }
+  const char* name = g_get_prgname();
+  std::cerr << (name ? name : "KeshIE") << "：" << line << std::endl;
+}
+
 void MessageBox(Gtk::Window* owner, const std::string& text, const std::string& caption,
                 MessageIcon icon) {
+  if (ToStandardError()) {
+    SayOnStandardError(text);
+    return;
+  }
   if (Interceptor()) {
     Interceptor()(MessageBoxCall{owner, text, caption, icon, false});
     return;
@@ -53,6 +86,10 @@ void SetQuestionAnswerer(QuestionAnswerer answerer) {
 }
 
 bool AskYesNo(Gtk::Window* owner, const std::string& text, const std::string& caption) {
+  if (ToStandardError()) {
+    SayOnStandardError(text);
+    return false;
+  }
   const MessageBoxCall call{owner, text, caption, MessageIcon::None, true};
   if (Interceptor()) Interceptor()(call);
   if (Answerer()) return Answerer()(call);

@@ -2,6 +2,7 @@
 
 #include "ui/LoginBox.h"
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -137,6 +138,22 @@ void AnswerPageDialogs(ui::PageDialogAnswerer answerer) {
 
 void AnswerQuestions(bool yes) {
   Answer() = yes;
+}
+
+BoxesOnStandardError::BoxesOnStandardError() : kept_(std::cerr.rdbuf(written_.rdbuf())) {
+  ui::SetBoxesToStandardError(true);
+}
+
+BoxesOnStandardError::~BoxesOnStandardError() {
+  ui::SetBoxesToStandardError(false);
+  std::cerr.rdbuf(kept_);
+}
+
+std::vector<std::string> BoxesOnStandardError::Lines() const {
+  std::vector<std::string> lines;
+  std::istringstream text(written_.str());
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
 }
 
 const std::vector<ui::MessageBoxCall>& MessageBoxes() {
