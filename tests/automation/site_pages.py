@@ -31,6 +31,12 @@ PAGES = {
     "/inner": "<title>Inner</title><p id=inner>inside</p>",
     "/opener": """<title>Opener</title>
 <button id=open onclick="window.open('/two', 'other')">open</button>""",
+    # Once loaded, their script holds the page: for longer than the engine waits for an answer
+    # (3 s), and for good.
+    "/busy": """<title>Busy</title><script>onload = () => setTimeout(() => {
+  const end = Date.now() + 7000; while (Date.now() < end) {} }, 0)</script>""",
+    "/endless": """<title>Endless</title>
+<script>onload = () => setTimeout(() => { while (true) {} }, 0)</script>""",
 }
 
 PROBE_HOST = "ip.example.invalid"
