@@ -14,7 +14,6 @@
 #include "ui/Application.h"
 #include "ui/BrowserPrompts.h"
 #include "ui/DownloadWindow.h"
-#include "ui/MessageBox.h"
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
@@ -40,7 +39,7 @@ int main(int argc, char** argv) {
   ui::InstallDefaultErrorHandler();
   // A driven run has nobody to click a box away: what the program would say in one, the default
   // error handler's errors among it, goes to standard error, and the session goes on.
-  ui::SetBoxesToStandardError(start.automation);
+  ui::SetDriven(start.automation);
 
   const Settings settings;
   auto layer_options = BrowserLayerOptions(settings.home_page);

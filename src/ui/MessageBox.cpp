@@ -1,5 +1,7 @@
 #include "ui/MessageBox.h"
 
+#include "ui/Application.h"
+
 #include <glib.h>
 #include <gtkmm/messagedialog.h>
 
@@ -17,11 +19,6 @@ MessageBoxInterceptor& Interceptor() {
 QuestionAnswerer& Answerer() {
   static QuestionAnswerer answerer;
   return answerer;
-}
-
-bool& ToStandardError() {
-  static bool to_standard_error = false;
-  return to_standard_error;
 }
 
 Gtk::MessageType DialogType(MessageIcon icon) {
@@ -44,14 +41,6 @@ void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor) {
   Interceptor() = std::move(interceptor);
 }
 
-void SetBoxesToStandardError(bool to_standard_error) {
-  ToStandardError() = to_standard_error;
-}
-
-bool BoxesToStandardError() {
-  return ToStandardError();
-}
-
 void SayOnStandardError(const std::string& text) {
   std::string line;
   std::istringstream lines(text);
@@ -66,7 +55,7 @@ void SayOnStandardError(const std::string& text) {
 
 void MessageBox(Gtk::Window* owner, const std::string& text, const std::string& caption,
                 MessageIcon icon) {
-  if (ToStandardError()) {
+  if (Driven()) {
     SayOnStandardError(text);
     return;
   }
@@ -86,7 +75,7 @@ void SetQuestionAnswerer(QuestionAnswerer answerer) {
 }
 
 bool AskYesNo(Gtk::Window* owner, const std::string& text, const std::string& caption) {
-  if (ToStandardError()) {
+  if (Driven()) {
     SayOnStandardError(text);
     return false;
   }

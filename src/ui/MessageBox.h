@@ -1,5 +1,5 @@
 // Modal message boxes with one OK button, owned by the window that raises them, and where their
-// texts go while the program is driven.
+// texts go in a driven run.
 #pragma once
 
 #include <gtkmm/window.h>
@@ -36,13 +36,10 @@ bool AskYesNo(Gtk::Window* owner, const std::string& text, const std::string& ca
 using QuestionAnswerer = std::function<bool(const MessageBoxCall&)>;
 void SetQuestionAnswerer(QuestionAnswerer answerer);
 
-// While set (the program is started for a WebDriver session), MessageBox and AskYesNo open no
-// box: a modal box runs a loop of its own, which holds the browsers' events, and with them the
-// driver's commands, until someone clicks. The text goes to standard error instead, as one line
-// (SayOnStandardError), and AskYesNo answers no, which leaves things as they are. It comes
-// before the interceptor and the answerer: nothing is shown, so nothing is recorded.
-void SetBoxesToStandardError(bool to_standard_error);
-bool BoxesToStandardError();
+// In a driven run (ui::Driven) MessageBox and AskYesNo open no box: the text goes to standard
+// error instead, as one line (SayOnStandardError), and AskYesNo answers no, which leaves things
+// as they are. That comes before the interceptor and the answerer: nothing is shown, so nothing
+// is recorded.
 
 // Writes the text as one line on standard error, after the program's name: its lines, blank
 // ones left out, joined by a space.

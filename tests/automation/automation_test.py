@@ -367,8 +367,9 @@ def insecure_session(site):
 
 
 def failures_of_its_own(site):
-    """The program's own failures under automation open no box: a box would hold every later
-    command of the driver until someone clicked it, so each command here has a deadline."""
+    """The program's own failures and questions under automation open no box that holds the
+    session: a box would hold every later command of the driver until someone clicked it, so
+    each command here has a deadline. The session's quit ends it, with the question still open."""
     blocker = tempfile.NamedTemporaryFile(prefix="keshie-not-a-folder-")
     RemoteConnection.set_timeout(DEADLINE * 2)
     try:
@@ -381,6 +382,12 @@ def failures_of_its_own(site):
             wait_for(lambda: s.said("无法写入网络日志"), "the line on standard error")
             d.get(site.url("/one"))
             expect(d.title, "One", "title after the failure")
+        with check("a download's save question, left open, holds none of the driver's commands"):
+            d.get(site.url("/download"))
+            d.find_element(By.ID, "save").click()
+            wait_for(lambda: site.seen("/file"), "the file's request")
+            d.find_element(By.ID, "btn").click()
+            expect(text_of(d, "btn"), "clicked", "button after the question")
         with check("a page that stops answering for a while: said on standard error, not asked "
                    "about, and the navigation it held up goes on"):
             d.set_page_load_timeout(DEADLINE)

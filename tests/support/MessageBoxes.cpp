@@ -1,5 +1,6 @@
 #include "support/MessageBoxes.h"
 
+#include "ui/Application.h"
 #include "ui/LoginBox.h"
 
 #include <iostream>
@@ -140,16 +141,16 @@ void AnswerQuestions(bool yes) {
   Answer() = yes;
 }
 
-BoxesOnStandardError::BoxesOnStandardError() : kept_(std::cerr.rdbuf(written_.rdbuf())) {
-  ui::SetBoxesToStandardError(true);
+DrivenRun::DrivenRun() : kept_(std::cerr.rdbuf(written_.rdbuf())) {
+  ui::SetDriven(true);
 }
 
-BoxesOnStandardError::~BoxesOnStandardError() {
-  ui::SetBoxesToStandardError(false);
+DrivenRun::~DrivenRun() {
+  ui::SetDriven(false);
   std::cerr.rdbuf(kept_);
 }
 
-std::vector<std::string> BoxesOnStandardError::Lines() const {
+std::vector<std::string> DrivenRun::Lines() const {
   std::vector<std::string> lines;
   std::istringstream text(written_.str());
   for (std::string line; std::getline(text, line);) lines.push_back(line);

@@ -25,14 +25,14 @@ void ClearMessageBoxes();
 // ClearMessageBoxes sets it back to no.
 void AnswerQuestions(bool yes);
 
-// While it lives, boxes go to standard error as in a driven run (ui::SetBoxesToStandardError),
-// and what the program writes to standard error is kept here instead.
-class BoxesOnStandardError {
+// While it lives, the run is a driven one (ui::SetDriven), and what the program writes to
+// standard error is kept here instead.
+class DrivenRun {
  public:
-  BoxesOnStandardError();
-  ~BoxesOnStandardError();
-  BoxesOnStandardError(const BoxesOnStandardError&) = delete;
-  BoxesOnStandardError& operator=(const BoxesOnStandardError&) = delete;
+  DrivenRun();
+  ~DrivenRun();
+  DrivenRun(const DrivenRun&) = delete;
+  DrivenRun& operator=(const DrivenRun&) = delete;
   // The lines written since it began, oldest first.
   std::vector<std::string> Lines() const;
 

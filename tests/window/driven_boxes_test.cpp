@@ -1,20 +1,23 @@
 // A driven run opens no box of the program's own: the default error handler's errors and what
-// the windows would say in a box go to standard error, one line each, and nothing waits for a
-// click.
+// the windows would say in a box go to standard error, one line each, nothing waits for a click,
+// and the save question holds no window.
 #include "FWeb.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/BrowserPrompts.h"
+#include "ui/SaveQuestion.h"
 
 #include <glib.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/messagedialog.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,7 +48,7 @@ class DrivenBoxes : public testing::Test {
 
 // With nothing to record the boxes, as in the program: no dialog opens and nothing waits.
 TEST_F(DrivenBoxes, TheDefaultErrorHandlerSaysEachErrorOnOneLineAndTheProgramGoesOn) {
-  const test::BoxesOnStandardError standard_error;
+  const test::DrivenRun standard_error;
   ui::SetMessageBoxInterceptor(nullptr);
   ui::SetQuestionAnswerer(nullptr);
   // A box opened after all is closed again, so that the test fails instead of waiting.
@@ -107,11 +110,31 @@ TEST_F(DrivenBoxes, TheWindowsBoxesGoToStandardErrorToo) {
        "此网页上的脚本发生错误。 行：3 错误：boom 源：http://a.test/x.js"},
   };
   for (const Case& c : cases) {
-    const test::BoxesOnStandardError standard_error;
+    const test::DrivenRun standard_error;
     c.raise(*window_);
     EXPECT_TRUE(test::MessageBoxes().empty()) << c.name;
     EXPECT_EQ(standard_error.Lines(), Lines{Said(c.line)}) << c.name;
   }
+}
+
+// The save question waits for someone without holding the window: the driver's end closes it.
+TEST_F(DrivenBoxes, TheSaveQuestionHoldsNoOtherWindow) {
+  const test::DrivenRun driven;
+  ui::SetSaveAnswerer(nullptr);
+  const auto close = ui::AskSavePath(window_.get(), "报告.pdf",
+                                     [](const std::optional<std::string>&, Gtk::Window*) {});
+  Gtk::FileChooserDialog* chooser = nullptr;
+  for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+    if (auto* found = dynamic_cast<Gtk::FileChooserDialog*>(top); found && found->get_visible()) {
+      chooser = found;
+    }
+  }
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_FALSE(chooser->get_modal());
+  EXPECT_EQ(chooser->get_transient_for(), window_.get());
+  close();
+  test::RecordMessageBoxes();
+  test::DrainEvents();
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(FWebRecovery, ADrivenWindowSaysThatThePageStoppedAnsweringAndAsksNothing)
   Visible().SetHtmlDocument({.url = "http://busy.test/", .title = "忙"});
   Visible().calls.clear();
   test::AnswerQuestions(true);  // a question asked after all would end the page
-  const test::BoxesOnStandardError standard_error;
+  const test::DrivenRun standard_error;
   Visible().RaiseUnresponsive();
   EXPECT_TRUE(test::MessageBoxes().empty());
   EXPECT_TRUE(Visible().calls.empty());
