@@ -186,6 +186,19 @@ def text_of(driver, element_id):
     return driver.find_element(By.ID, element_id).text
 
 
+def load_times_out(driver, url, seconds, what):
+    """Navigates with a page-load time-out of `seconds`, which must end the navigation; the
+    time-out is DEADLINE again afterwards."""
+    driver.set_page_load_timeout(seconds)
+    try:
+        driver.get(url)
+        raise AssertionError(what)
+    except TimeoutException:
+        pass
+    finally:
+        driver.set_page_load_timeout(DEADLINE)
+
+
 def dialog_of(driver, element_id, text):
     """Clicks the element and gives the dialog it opens, after checking the dialog's text."""
     driver.find_element(By.ID, element_id).click()
@@ -303,15 +316,10 @@ def main_session(site):
                  "the size after the window came back")
         expect(d.title, "One", "the page")
     with check("the page-load time-out"):
-        d.set_page_load_timeout(1)
         try:
-            d.get(site.url("/slow"))
-            raise AssertionError("the slow page loaded within the time-out")
-        except TimeoutException:
-            pass
+            load_times_out(d, site.url("/slow"), 1, "the slow page loaded within the time-out")
         finally:
             site.release_slow.set()
-            d.set_page_load_timeout(30)
         d.get(site.url("/one"))
         expect(d.title, "One", "the next load")
     with check("with the default pop-up option a page's window loads in the main window"):
@@ -398,14 +406,7 @@ def failures_of_its_own(site):
         with check("a page that never answers again: the driver's page-load time-out ends what "
                    "it holds up, and the session goes on in a new window"):
             d.get(site.url("/endless"))
-            d.set_page_load_timeout(3)
-            try:
-                d.get(site.url("/one"))
-                raise AssertionError("the endless page let the next page load")
-            except TimeoutException:
-                pass
-            finally:
-                d.set_page_load_timeout(DEADLINE)
+            load_times_out(d, site.url("/one"), 3, "the endless page let the next page load")
             wait_for(lambda: s.said("网页没有响应：" + site.url("/endless")),
                      "the line on standard error")
             d.switch_to.new_window("window")
