@@ -36,13 +36,11 @@ bool AskYesNo(Gtk::Window* owner, const std::string& text, const std::string& ca
 using QuestionAnswerer = std::function<bool(const MessageBoxCall&)>;
 void SetQuestionAnswerer(QuestionAnswerer answerer);
 
-// In a driven run (ui::Driven) MessageBox and AskYesNo open no box: the text goes to standard
-// error instead, as one line (SayOnStandardError), and AskYesNo answers no, which leaves things
-// as they are. That comes before the interceptor and the answerer: nothing is shown, so nothing
-// is recorded.
-
 // Writes the text as one line on standard error, after the program's name: its lines, blank
-// ones left out, joined by a space.
+// ones left out, joined by a space. In a driven run (ui::Driven) MessageBox and AskYesNo open no
+// box and write their text here instead, and AskYesNo answers no, which leaves things as they
+// are; that comes before the interceptor and the answerer: nothing is shown, so nothing is
+// recorded.
 void SayOnStandardError(const std::string& text);
 
 }  // namespace ui
