@@ -1,6 +1,7 @@
 // Recovery after engine faults: a page whose process has gone is reloaded once, then replaced
-// by a page of our own; a page that no longer answers may have its process ended; the hidden
-// browser, which shares that process, gives up the address probe.
+// by a page of our own; a page that no longer answers may have its process ended, when the user
+// says so (a driven window asks nobody); the hidden browser, which shares that process, gives up
+// the address probe.
 #include "CrashRecovery.h"
 #include "FWeb.h"
 #include "Func.h"
@@ -24,6 +25,16 @@ std::string PageEndText(PageEnd reason) {
   return "页面进程已结束";
 }
 
+// The address of the page shown.
+std::string ShownUrl(TF_Web& window) {
+  try {
+    return Func::GetDocUrl(*window.IE);
+  } catch (const browser::Error&) {
+    // A document of another kind: the address box holds its address.
+    return window.CbbUrl.get_entry_text();
+  }
+}
+
 }  // namespace
 
 void TF_Web::IEProcessTerminated(browser::Browser::PageEnd reason) {
@@ -31,13 +42,7 @@ void TF_Web::IEProcessTerminated(browser::Browser::PageEnd reason) {
   // Nothing loads any more: the download that was open has been completed by the control.
   BtnStop.set_sensitive(false);
   StatusBar1.Panel(StatePanel).set_text("状态：" + what);
-  std::string url;
-  try {
-    url = Func::GetDocUrl(*IE);
-  } catch (const browser::Error&) {
-    // A document of another kind: the address box holds its address.
-    url = CbbUrl.get_entry_text();
-  }
+  const std::string url = ShownUrl(*this);
   // The page went while it held up an address the user asked for (a page hung in a dialog,
   // stopped on purpose): that address is opened now, once; should the page go again before
   // its navigation begins, the rules below take over.
@@ -61,6 +66,14 @@ void TF_Web::IEProcessTerminated(browser::Browser::PageEnd reason) {
 
 void TF_Web::IEUnresponsive() {
   StatusBar1.Panel(StatePanel).set_text("状态：网页没有响应");
+  // A driven page has nobody to answer the question, and ending its process would end the
+  // driver's session with it: the driver's own time-outs answer its commands to the page (a
+  // navigation that the page holds up ends at the page-load time-out), and its other windows
+  // go on.
+  if (automated_) {
+    ui::SayOnStandardError("网页没有响应：" + ShownUrl(*this));
+    return;
+  }
   const bool stop = ui::AskYesNo(
       this,
       "此网页上的脚本没有响应，网页已无法使用。\n\n是否停止此脚本？停止后将关闭此网页，"

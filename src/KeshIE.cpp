@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
   Gtk::Main kit;
   keshie::RegisterResources();
   ui::InstallDefaultErrorHandler();
+  // A driven run has nobody to click a box away: what the program would say in one, the default
+  // error handler's errors among it, goes to standard error, and the session goes on.
+  ui::SetDriven(start.automation);
 
   const Settings settings;
   auto layer_options = BrowserLayerOptions(settings.home_page);

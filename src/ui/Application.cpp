@@ -33,7 +33,20 @@ void ShowDefaultError() {
   MessageBox(ActiveWindow(), message, kApplicationTitle, MessageIcon::Error);
 }
 
+bool& DrivenRun() {
+  static bool driven = false;
+  return driven;
+}
+
 }  // namespace
+
+void SetDriven(bool driven) {
+  DrivenRun() = driven;
+}
+
+bool Driven() {
+  return DrivenRun();
+}
 
 std::string CurrentExceptionMessage() {
   try {

@@ -1,6 +1,12 @@
 #include "ui/MessageBox.h"
 
+#include "ui/Application.h"
+
+#include <glib.h>
 #include <gtkmm/messagedialog.h>
+
+#include <iostream>
+#include <sstream>
 
 namespace ui {
 namespace {
@@ -35,8 +41,24 @@ void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor) {
   Interceptor() = std::move(interceptor);
 }
 
+void SayOnStandardError(const std::string& text) {
+  std::string line;
+  std::istringstream lines(text);
+  for (std::string part; std::getline(lines, part);) {
+    if (part.empty()) continue;
+    if (!line.empty()) line += ' ';
+    line += part;
+  }
+  const char* name = g_get_prgname();
+  std::cerr << (name ? name : "KeshIE") << "：" << line << std::endl;
+}
+
 void MessageBox(Gtk::Window* owner, const std::string& text, const std::string& caption,
                 MessageIcon icon) {
+  if (Driven()) {
+    SayOnStandardError(text);
+    return;
+  }
   if (Interceptor()) {
     Interceptor()(MessageBoxCall{owner, text, caption, icon, false});
     return;
@@ -53,6 +75,10 @@ void SetQuestionAnswerer(QuestionAnswerer answerer) {
 }
 
 bool AskYesNo(Gtk::Window* owner, const std::string& text, const std::string& caption) {
+  if (Driven()) {
+    SayOnStandardError(text);
+    return false;
+  }
   const MessageBoxCall call{owner, text, caption, MessageIcon::None, true};
   if (Interceptor()) Interceptor()(call);
   if (Answerer()) return Answerer()(call);

@@ -1,4 +1,5 @@
-// Modal message boxes with one OK button, owned by the window that raises them.
+// Modal message boxes with one OK button, owned by the window that raises them, and where their
+// texts go in a driven run.
 #pragma once
 
 #include <gtkmm/window.h>
@@ -34,5 +35,12 @@ void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor);
 bool AskYesNo(Gtk::Window* owner, const std::string& text, const std::string& caption);
 using QuestionAnswerer = std::function<bool(const MessageBoxCall&)>;
 void SetQuestionAnswerer(QuestionAnswerer answerer);
+
+// Writes the text as one line on standard error, after the program's name: its lines, blank
+// ones left out, joined by a space. In a driven run (ui::Driven) MessageBox and AskYesNo open no
+// box and write their text here instead, and AskYesNo answers no, which leaves things as they
+// are; that comes before the interceptor and the answerer: nothing is shown, so nothing is
+// recorded.
+void SayOnStandardError(const std::string& text);
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/SaveQuestion.h"
 
+#include "ui/Application.h"
+
 #include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/filechooserdialog.h>
@@ -32,7 +34,9 @@ std::function<void()> AskSavePath(Gtk::Window* owner, const std::string& name, S
       std::make_unique<Gtk::FileChooserDialog>("保存文件", Gtk::FILE_CHOOSER_ACTION_SAVE));
   Gtk::FileChooserDialog& box = **chooser;
   if (owner) box.set_transient_for(*owner);
-  box.set_modal(true);
+  // A driven window stays the driver's while the question waits for someone (the driver's end
+  // closes its windows, which a modal chooser would hold).
+  box.set_modal(!Driven());
   box.add_button("取消", Gtk::RESPONSE_CANCEL);
   box.add_button("保存", Gtk::RESPONSE_ACCEPT);
   box.set_default_response(Gtk::RESPONSE_ACCEPT);

@@ -12,10 +12,10 @@ namespace ui {
 // The folder the chooser opens in: the user's download folder, or home when there is none.
 std::string DownloadFolder();
 
-// Asks where to save a file named `name`: a save chooser, modal to `owner` and transient for
-// it, in DownloadFolder(), which asks before it replaces a file. Returns at once; `answer`
-// gets the path chosen, or none when the user cancels, and the owner as it is by then (none
-// when it is gone). Gives the way to close the chooser unanswered.
+// Asks where to save a file named `name`: a save chooser, modal to `owner` (but in a driven
+// run) and transient for it, in DownloadFolder(), which asks before it replaces a file. Returns at
+// once; `answer` gets the path chosen, or none when the user cancels, and the owner as it is by
+// then (none when it is gone). Gives the way to close the chooser unanswered.
 using SaveAnswer = std::function<void(const std::optional<std::string>& path, Gtk::Window* owner)>;
 std::function<void()> AskSavePath(Gtk::Window* owner, const std::string& name, SaveAnswer answer);
 

@@ -19,11 +19,13 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import site_pages  # noqa: E402
 from harness import (DEADLINE, DRIVER, check, children, descendants, ended,  # noqa: E402
-                     expect, options, run_folders, run_groups, stop, summary, wait_for)
+                     expect, options, results, run_folders, run_groups, stop, summary,
+                     wait_for)
 
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
 from selenium.webdriver.support import expected_conditions  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
@@ -43,17 +45,27 @@ class Session:
 
     def __init__(self, name, args=(), accept_insecure=False):
         self.name = name
+        self.first_result = len(results)
         chosen = options(PROGRAM, args)
         if accept_insecure:
             chosen.set_capability("acceptInsecureCerts", True)
-        log = os.path.join(tempfile.gettempdir(), "keshie-automation-driver.log")
+        # The driver's output and the program's, whose standard error it passes on; a file of the
+        # session's own, as other runs of this test may write theirs at the same time.
+        descriptor, self.log = tempfile.mkstemp(prefix="keshie-automation-driver-", suffix=".log")
+        os.close(descriptor)
         self.driver = webdriver.WebKitGTK(executable_path=DRIVER, options=chosen,
-                                          service_log_path=log)
+                                          service_log_path=self.log)
         programs = children(self.driver.service.process.pid)
         if len(programs) != 1:
             self.driver.quit()
             raise AssertionError("the driver runs %d programs" % len(programs))
         self.pid = programs[0]
+
+    def said(self, text):
+        """The lines of the program's standard error so far that hold the text."""
+        with open(self.log, encoding="utf-8", errors="replace") as log:
+            return [line for line in log.read().splitlines()
+                    if line.startswith("KeshIE：") and text in line]
 
     def quit(self):
         with check("%s: quit ends the program and its engine processes, and removes its run "
@@ -74,10 +86,29 @@ class Session:
             with contextlib.suppress(AssertionError):
                 wait_for(lambda: not run_folders(self.pid), "the run folder goes")
             expect(run_folders(self.pid), [], "run folders left")
+        # Kept for a look when a check of the session failed.
+        if any(reason for _, reason in results[self.first_result:]):
+            print("      the driver's and the program's output: %s" % self.log, flush=True)
+        else:
+            with contextlib.suppress(OSError):
+                os.remove(self.log)
 
 
 def text_of(driver, element_id):
     return driver.find_element(By.ID, element_id).text
+
+
+def load_times_out(driver, url, seconds, what):
+    """Navigates with a page-load time-out of `seconds`, which must end the navigation; the
+    time-out is DEADLINE again afterwards."""
+    driver.set_page_load_timeout(seconds)
+    try:
+        driver.get(url)
+        raise AssertionError(what)
+    except TimeoutException:
+        pass
+    finally:
+        driver.set_page_load_timeout(DEADLINE)
 
 
 def dialog_of(driver, element_id, text):
@@ -205,15 +236,10 @@ def main_session(site):
                  "the size after the window came back")
         expect(d.title, "One", "the page")
     with check("the page-load time-out"):
-        d.set_page_load_timeout(1)
         try:
-            d.get(site.url("/slow"))
-            raise AssertionError("the slow page loaded within the time-out")
-        except TimeoutException:
-            pass
+            load_times_out(d, site.url("/slow"), 1, "the slow page loaded within the time-out")
         finally:
             site.release_slow.set()
-            d.set_page_load_timeout(30)
         d.get(site.url("/one"))
         expect(d.title, "One", "the next load")
     with check("with the default pop-up option a page's window loads in the main window"):
@@ -267,6 +293,50 @@ def insecure_session(site):
     s.quit()
 
 
+def failures_of_its_own(site):
+    """The program's own failures and questions under automation open no box that holds the
+    session: a box would hold every later command of the driver until someone clicked it, so
+    each command here has a deadline. The session's quit ends it, with the question still open."""
+    blocker = tempfile.NamedTemporaryFile(prefix="keshie-not-a-folder-")
+    RemoteConnection.set_timeout(DEADLINE * 2)
+    try:
+        s = Session("failures of its own", ["--har-dir=" + os.path.join(blocker.name, "har")])
+        d = s.driver
+        with check("a HAR folder that cannot be written: one line on standard error, and the "
+                   "session goes on"):
+            d.get(site.url("/one"))
+            d.get(site.url("/two"))  # the page before has its file written now
+            wait_for(lambda: s.said("无法写入网络日志"), "the line on standard error")
+            d.get(site.url("/one"))
+            expect(d.title, "One", "title after the failure")
+        with check("a download's save question, left open, holds none of the driver's commands"):
+            d.get(site.url("/download"))
+            d.find_element(By.ID, "save").click()
+            wait_for(lambda: site.seen("/file"), "the file's request")
+            d.find_element(By.ID, "btn").click()
+            expect(text_of(d, "btn"), "clicked", "button after the question")
+        with check("a page that stops answering for a while: said on standard error, not asked "
+                   "about, and the navigation it held up goes on"):
+            d.set_page_load_timeout(DEADLINE)
+            d.get(site.url("/busy"))
+            d.get(site.url("/two"))
+            expect(d.title, "Two", "title after the busy page")
+            expect(len(s.said("网页没有响应：" + site.url("/busy"))), 1, "lines that say so")
+        with check("a page that never answers again: the driver's page-load time-out ends what "
+                   "it holds up, and the session goes on in a new window"):
+            d.get(site.url("/endless"))
+            load_times_out(d, site.url("/one"), 3, "the endless page let the next page load")
+            wait_for(lambda: s.said("网页没有响应：" + site.url("/endless")),
+                     "the line on standard error")
+            d.switch_to.new_window("window")
+            d.get(site.url("/two"))
+            expect(d.title, "Two", "title in the new window")
+        s.quit()
+    finally:
+        RemoteConnection.reset_timeout()
+        blocker.close()
+
+
 def command_line(site):
     quiet = dict(os.environ)
     quiet.pop("DISPLAY", None)
@@ -304,7 +374,8 @@ if __name__ == "__main__":
     secure = site_pages.Site(CERTIFICATE)
     # The address probe's services are reached through the site, as the program's proxy.
     os.environ.update({"http_proxy": site.url(""), "no_proxy": "127.0.0.1,localhost"})
-    run_groups((command_line, main_session, popup_session, insecure_session), site)
+    run_groups((command_line, main_session, popup_session, insecure_session,
+                failures_of_its_own), site)
     site.close()
     secure.close()
     sys.exit(summary())

@@ -31,6 +31,14 @@ PAGES = {
     "/inner": "<title>Inner</title><p id=inner>inside</p>",
     "/opener": """<title>Opener</title>
 <button id=open onclick="window.open('/two', 'other')">open</button>""",
+    "/download": """<title>Download</title><a id=save href=/file download>save</a>
+<button id=btn onclick="this.textContent='clicked'">press</button>""",
+    # Once loaded, their script holds the page: for longer than the engine waits for an answer
+    # (3 s), and for good.
+    "/busy": """<title>Busy</title><script>onload = () => setTimeout(() => {
+  const end = Date.now() + 7000; while (Date.now() < end) {} }, 0)</script>""",
+    "/endless": """<title>Endless</title>
+<script>onload = () => setTimeout(() => { while (true) {} }, 0)</script>""",
 }
 
 PROBE_HOST = "ip.example.invalid"
@@ -97,6 +105,9 @@ class Site:
         elif target.path == "/cookies":
             headers.append(("Set-Cookie", "served=1; Path=/"))
             page = "<title>Cookies</title>"
+        elif target.path == "/file":
+            headers.append(("Content-Disposition", "attachment; filename=file.txt"))
+            page = "a file"
         elif target.path == "/slow":
             self.release_slow.wait(30)
             page = "<title>Slow</title>"

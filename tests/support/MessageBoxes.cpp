@@ -1,7 +1,9 @@
 #include "support/MessageBoxes.h"
 
+#include "ui/Application.h"
 #include "ui/LoginBox.h"
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -137,6 +139,22 @@ void AnswerPageDialogs(ui::PageDialogAnswerer answerer) {
 
 void AnswerQuestions(bool yes) {
   Answer() = yes;
+}
+
+DrivenRun::DrivenRun() : kept_(std::cerr.rdbuf(written_.rdbuf())) {
+  ui::SetDriven(true);
+}
+
+DrivenRun::~DrivenRun() {
+  ui::SetDriven(false);
+  std::cerr.rdbuf(kept_);
+}
+
+std::vector<std::string> DrivenRun::Lines() const {
+  std::vector<std::string> lines;
+  std::istringstream text(written_.str());
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
 }
 
 const std::vector<ui::MessageBoxCall>& MessageBoxes() {

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,22 @@ void ClearMessageBoxes();
 // How recorded yes/no questions are answered from now on (no, unless a test says otherwise);
 // ClearMessageBoxes sets it back to no.
 void AnswerQuestions(bool yes);
+
+// While it lives, the run is a driven one (ui::SetDriven), and what the program writes to
+// standard error is kept here instead.
+class DrivenRun {
+ public:
+  DrivenRun();
+  ~DrivenRun();
+  DrivenRun(const DrivenRun&) = delete;
+  DrivenRun& operator=(const DrivenRun&) = delete;
+  // The lines written since it began, oldest first.
+  std::vector<std::string> Lines() const;
+
+ private:
+  std::ostringstream written_;
+  std::streambuf* kept_ = nullptr;
+};
 
 // The page dialogs asked for since the last ClearMessageBoxes, oldest first.
 const std::vector<browser::PageDialog>& PageDialogs();

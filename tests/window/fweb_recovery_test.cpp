@@ -7,6 +7,7 @@
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
 
@@ -148,6 +149,25 @@ TEST_F(FWebRecovery, AnUnresponsivePageIsStoppedOnlyWhenTheUserSaysSo) {
   test::AnswerQuestions(true);
   Visible().RaiseUnresponsive();
   EXPECT_EQ(Visible().calls, (Calls{"TerminatePage"}));
+}
+
+// A driven window asks nobody and ends nothing: the engine ends a driver's session with its
+// page's process, and the driver's own time-outs answer what it asks of a page that hangs.
+TEST_F(FWebRecovery, ADrivenWindowSaysThatThePageStoppedAnsweringAndAsksNothing) {
+  command_line::StartOptions driven;
+  driven.automation = true;
+  window_->ApplyStartOptions(driven);
+  Visible().SetHtmlDocument({.url = "http://busy.test/", .title = "忙"});
+  Visible().calls.clear();
+  test::AnswerQuestions(true);  // a question asked after all would end the page
+  const test::DrivenRun standard_error;
+  Visible().RaiseUnresponsive();
+  EXPECT_TRUE(test::MessageBoxes().empty());
+  EXPECT_TRUE(Visible().calls.empty());
+  EXPECT_EQ(Panel(TF_Web::StatePanel), "状态：网页没有响应");
+  EXPECT_EQ(standard_error.Lines(),
+            (std::vector<std::string>{std::string(g_get_prgname()) +
+                                      "：网页没有响应：http://busy.test/"}));
 }
 
 }  // namespace
