@@ -5,7 +5,6 @@
 #include "command_line/CommandLine.h"
 #include "debug/DebugLines.h"
 #include "program/BrowserLayerOptions.h"
-#include "program/MainWindows.h"
 #include "resources/Resources.h"
 #include "settings/BuildSettings.h"
 #include "settings/Settings.h"
@@ -14,6 +13,7 @@
 #include "ui/DownloadWindow.h"
 #include "window/FWeb.h"
 #include "window/Func.h"
+#include "window/MainWindows.h"
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>

@@ -1,4 +1,4 @@
-#include "program/MainWindows.h"
+#include "window/MainWindows.h"
 
 #include "browser/Guard.h"
 
