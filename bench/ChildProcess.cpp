@@ -1,7 +1,7 @@
 #include "ChildProcess.h"
 
-#include "DebugLines.h"
 #include "Measures.h"
+#include "debug/DebugLines.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -2,14 +2,14 @@
 #pragma once
 
 #include "BareView.h"
-#include "BrowserLayerOptions.h"
-#include "FWeb.h"
 #include "Measures.h"
 #include "Pages.h"
-#include "Settings.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "program/BrowserLayerOptions.h"
+#include "settings/Settings.h"
 #include "support/TestServer.h"
 #include "ui/BrowserPrompts.h"
+#include "window/FWeb.h"
 
 #include <gtkmm/window.h>
 

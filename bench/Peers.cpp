@@ -1,13 +1,13 @@
 #include "Peers.h"
 
-#include "AddressProbe.h"
 #include "AddressService.h"
-#include "BuildSettings.h"
 #include "ChildProcess.h"
-#include "DebugLines.h"
 #include "Measures.h"
 #include "Pages.h"
 #include "RealPages.h"
+#include "debug/DebugLines.h"
+#include "probe/AddressProbe.h"
+#include "settings/BuildSettings.h"
 #include "support/TestServer.h"
 
 #include <unistd.h>

@@ -3,12 +3,12 @@
 // script gives it a virtual one). A wait that misses its deadline stops the run with an error
 // that names the figure: its time would be no measurement.
 #include "ChildProcess.h"
-#include "DebugLines.h"
 #include "InProcess.h"
 #include "Measures.h"
 #include "NetworkLogBench.h"
 #include "Peers.h"
 #include "Soak.h"
+#include "debug/DebugLines.h"
 #include "resources/Resources.h"
 #include "ui/Application.h"
 

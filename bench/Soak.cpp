@@ -1,10 +1,10 @@
 #include "Soak.h"
 
 #include "ChildProcess.h"
-#include "DebugLines.h"
 #include "Measures.h"
 #include "Pages.h"
 #include "Peers.h"
+#include "debug/DebugLines.h"
 #include "support/TestServer.h"
 
 #include <algorithm>

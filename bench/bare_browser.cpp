@@ -2,7 +2,7 @@
 // program's blank-page line on its standard output when the first load has finished, then
 // idles until it is ended.
 #include "BareView.h"
-#include "DebugLines.h"
+#include "debug/DebugLines.h"
 
 #include <gtk/gtk.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "AddressProbe.h"
 #include "FuzzCheck.h"
+#include "probe/AddressProbe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view markup(reinterpret_cast<const char*>(data), size);

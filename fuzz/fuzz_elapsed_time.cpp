@@ -7,8 +7,8 @@
 #include <string>
 #include <type_traits>
 
-#include "ElapsedTime.h"
 #include "FuzzCheck.h"
+#include "status/ElapsedTime.h"
 
 namespace {
 

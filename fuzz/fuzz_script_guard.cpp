@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "ScriptGuard.h"
 #include "browser/AsciiText.h"
+#include "console/ScriptGuard.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # What the program says on its debug channel once its first page has loaded: the text of
-# src/DebugLines.h, which a logic test holds these two to.
+# src/debug/DebugLines.h, which a logic test holds these two to.
 debug_domain=KeshIE
 blank_page_line="blank page loaded"
 

@@ -21,7 +21,7 @@ export G_DEBUG=gc-friendly
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESHIE_SANITIZE=ON \
   >/dev/null
 # The test programs and what the engine tests start (the address service); not the package.
-cmake --build "$build_dir" -j "${BUILD_JOBS:-2}" --target logic_tests window_tests engine_tests \
+cmake --build "$build_dir" -j "${BUILD_JOBS:-2}" --target logic_tests wire_tests window_tests engine_tests \
   address-service
 cd "$build_dir"
 ctest --output-on-failure -j2 --timeout 240 -R '^(logic|window|engine)\.' "$@"

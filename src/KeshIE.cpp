@@ -1,19 +1,19 @@
 // Program entry: the command line, the application title, the toolkit, the default error
 // handler, the main window and the loop. The program keeps nothing between runs, and each start
 // is a run of its own: nothing is handed to a program already running.
-#include "BrowserLayerOptions.h"
-#include "BuildSettings.h"
-#include "CommandLine.h"
-#include "DebugLines.h"
-#include "FWeb.h"
-#include "Func.h"
-#include "MainWindows.h"
-#include "Settings.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "command_line/CommandLine.h"
+#include "debug/DebugLines.h"
+#include "program/BrowserLayerOptions.h"
 #include "resources/Resources.h"
+#include "settings/BuildSettings.h"
+#include "settings/Settings.h"
 #include "ui/Application.h"
 #include "ui/BrowserPrompts.h"
 #include "ui/DownloadWindow.h"
+#include "window/FWeb.h"
+#include "window/Func.h"
+#include "window/MainWindows.h"
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>

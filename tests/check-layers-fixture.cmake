@@ -17,13 +17,16 @@ foreach(line ${lines})
   endif()
 endforeach()
 set(expected
-  "src/browser/webkit/Engine.cpp: \"Window.h\" is src/Window.h, outside src/browser/"
-  "src/browser/webkit/Engine.cpp: \"../../ui/Widget.h\" is src/ui/Widget.h, outside src/browser/"
-  "src/browser/webkit/Engine.cpp: \"browser/../history/List.h\" is src/history/List.h, outside src/browser/"
-  "src/browser/webkit/Engine.cpp: \"Settings.h\" is generated/Settings.h, outside src/browser/"
-  "src/browser/webkit/Engine.cpp: \"Missing.h\" is no header of src/browser/"
-  "src/ui/Widget.cpp: \"Window.h\" is src/Window.h, a header of the window's"
-  "src/ui/Widget.cpp: \"Settings.h\" is generated/Settings.h, a header of the window's")
+  "src/browser/Core.cpp: \"webkit/Sibling.h\" is src/browser/webkit/Sibling.h, in browser/webkit/, which browser/ may not include"
+  "src/browser/webkit/Engine.cpp: \"window/Window.h\" is src/window/Window.h, in window/, which browser/webkit/ may not include"
+  "src/browser/webkit/Engine.cpp: \"../../ui/Widget.h\" is src/ui/Widget.h, in ui/, which browser/webkit/ may not include"
+  "src/browser/webkit/Engine.cpp: \"browser/../history/List.h\" is src/history/List.h, in history/, which browser/webkit/ may not include"
+  "src/browser/webkit/Engine.cpp: \"settings/Settings.h\" is generated/settings/Settings.h, in settings/, which browser/webkit/ may not include"
+  "src/browser/webkit/Engine.cpp: \"Missing.h\" is no header of the project's"
+  "src/probe/Probe.cpp: \"ui/Widget.h\" is src/ui/Widget.h, in ui/, which probe/ may not include"
+  "src/ui/Widget.cpp: \"window/Window.h\" is src/window/Window.h, in window/, which ui/ may not include"
+  "src/ui/Widget.cpp: \"settings/Settings.h\" is generated/settings/Settings.h, in settings/, which ui/ may not include"
+  "src/ui/Widget.cpp: \"Loose.h\" is src/Loose.h, in no layer's folder")
 if(NOT found STREQUAL expected)
   string(REPLACE ";" "\n  " found_text "${found}")
   string(REPLACE ";" "\n  " expected_text "${expected}")

@@ -1,17 +1,52 @@
-# The layers reach nothing above them, judged by where each quoted include leads:
-# - every file under src/browser/ includes only headers under src/browser/;
-# - no file under src/ui/ includes a header of the window's, in src/'s top folder or
-#   generated for it.
-# A quoted include is looked up as the compiler does: beside the including file, then in src/,
-# then in the generated folder. Run as a test:
+# The layers reach nothing above them, judged by where each quoted include leads. Each folder
+# of src/ belongs to a layer, and a layer's files include the headers of the layers it stands
+# on and nothing else (the same fences as the libraries in src/CMakeLists.txt):
+# - the core (browser/ without webkit/) only its own;
+# - the engine (browser/webkit/) the core and its own;
+# - the rules (history/, emulation/, probe/, status/, console/, recovery/, command_line/,
+#   debug/) the core and the rules; the resources only their own;
+# - the widgets (ui/) the rules, the resources and their own, no header of the window's;
+# - the window (window/, settings/, and the settings generated for it) all but the engine and
+#   the program.
+# The program (program/, KeshIE.cpp) may include everything. A quoted include is looked up as
+# the compiler does: beside the including file, then in src/, then in the generated folder.
+# Run as a test:
 #   cmake -DSOURCE_DIR=... -DGENERATED_DIR=... -P check-layers.cmake
+cmake_minimum_required(VERSION 3.25)
 get_filename_component(src ${SOURCE_DIR}/src ABSOLUTE)
-set(layer ${src}/browser)
 set(roots ${src})
 if(GENERATED_DIR)
   get_filename_component(GENERATED_DIR ${GENERATED_DIR} ABSOLUTE)
   list(APPEND roots ${GENERATED_DIR})
 endif()
+
+set(core browser)
+set(engine ${core} browser/webkit)
+set(rules ${core} history emulation probe status console recovery command_line debug)
+set(widgets ${rules} resources ui)
+set(window ${widgets} window settings)
+# Each layer's folders, with what their files may include.
+set(layers core engine rules resources widgets window)
+set(core_folders ${core})
+set(engine_folders browser/webkit)
+set(rules_folders history emulation probe status console recovery command_line debug)
+set(resources_folders resources)
+set(resources resources)
+set(widgets_folders ui)
+set(window_folders window settings)
+set(known ${window} browser/webkit program)
+
+# The folder of `known` that `path` (relative to src/ or the generated folder) lies in, the
+# deepest one, in `result`; empty when none.
+function(folder_of path result)
+  set(found "")
+  foreach(folder ${known})
+    if(path MATCHES "^${folder}/" AND folder MATCHES "^${found}")
+      set(found ${folder})
+    endif()
+  endforeach()
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
 
 # The file that `#include "name"` in `file` leads to, in `result`; empty when none.
 function(resolve_include file name result)
@@ -38,59 +73,58 @@ function(quoted_includes file result)
   set(${result} "${found}" PARENT_SCOPE)
 endfunction()
 
-# Each quoted include of the sources under `folder`, with the header it leads to (empty when
-# none), is judged by `rule`, which names what is wrong or nothing; what it names goes to
-# `found`.
-function(check_folder folder rule)
-  file(GLOB_RECURSE files ${folder}/*)
-  set(reports "")
-  foreach(file ${files})
-    if(NOT file MATCHES "\\.(h|cpp)$")
-      continue()
-    endif()
-    file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
-    quoted_includes(${file} names)
-    foreach(name ${names})
-      resolve_include(${file} ${name} header)
-      set(report "")
-      cmake_language(CALL ${rule} "${header}" report)
-      if(report)
-        string(APPEND reports "\n  ${shown}: \"${name}\" ${report}")
-      endif()
-    endforeach()
-  endforeach()
-  set(found "${found}${reports}" PARENT_SCOPE)
-endfunction()
-
-# The browser layer: only its own headers.
-function(layer_rule header result)
-  if(NOT header)
-    set(${result} "is no header of src/browser/" PARENT_SCOPE)
-    return()
-  endif()
-  cmake_path(IS_PREFIX layer ${header} NORMALIZE inside)
-  if(NOT inside)
-    file(RELATIVE_PATH where ${SOURCE_DIR} ${header})
-    set(${result} "is ${where}, outside src/browser/" PARENT_SCOPE)
-  endif()
-endfunction()
-
-# The toolkit helpers: no header of the window's.
-function(widget_rule header result)
+# What is wrong with `header` (empty when none) in a file of `own`, a folder that may include
+# the folders `allowed`, in `result`; empty when nothing is.
+function(judge header own allowed result)
   if(NOT header)
     set(${result} "is no header of the project's" PARENT_SCOPE)
     return()
   endif()
-  get_filename_component(folder ${header} DIRECTORY)
-  if(folder STREQUAL src OR (GENERATED_DIR AND folder STREQUAL GENERATED_DIR))
-    file(RELATIVE_PATH where ${SOURCE_DIR} ${header})
-    set(${result} "is ${where}, a header of the window's" PARENT_SCOPE)
+  set(base ${src})
+  if(GENERATED_DIR)
+    cmake_path(IS_PREFIX GENERATED_DIR ${header} NORMALIZE generated)
+    if(generated)
+      set(base ${GENERATED_DIR})
+    endif()
+  endif()
+  file(RELATIVE_PATH relative ${base} ${header})
+  folder_of(${relative} folder)
+  file(RELATIVE_PATH where ${SOURCE_DIR} ${header})
+  if(NOT folder)
+    set(${result} "is ${where}, in no layer's folder" PARENT_SCOPE)
+  elseif(NOT folder IN_LIST allowed)
+    set(${result} "is ${where}, in ${folder}/, which ${own}/ may not include" PARENT_SCOPE)
+  else()
+    set(${result} "" PARENT_SCOPE)
   endif()
 endfunction()
 
 set(found "")
-check_folder(${layer} layer_rule)
-check_folder(${src}/ui widget_rule)
+foreach(layer ${layers})
+  foreach(folder ${${layer}_folders})
+    file(GLOB_RECURSE files ${src}/${folder}/*)
+    foreach(file ${files})
+      if(NOT file MATCHES "\\.(h|cpp)$")
+        continue()
+      endif()
+      # A file in a deeper folder of another layer (browser/webkit/ in browser/) is judged there.
+      file(RELATIVE_PATH relative ${src} ${file})
+      folder_of(${relative} own)
+      if(NOT own STREQUAL folder)
+        continue()
+      endif()
+      file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+      quoted_includes(${file} names)
+      foreach(name ${names})
+        resolve_include(${file} ${name} header)
+        judge("${header}" ${folder} "${${layer}}" report)
+        if(report)
+          string(APPEND found "\n  ${shown}: \"${name}\" ${report}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
 
 if(found)
   message(FATAL_ERROR "a layer includes what is above it:${found}")

@@ -7,14 +7,17 @@
 #include "browser/Event.h"
 #include "browser/LoadReport.h"
 
-#include <gtkmm/widget.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The control's widget is the toolkit's; the control itself needs no toolkit.
+namespace Gtk {
+class Widget;
+}
 
 namespace browser {
 

@@ -1,10 +1,12 @@
 #include "ui/TypeAhead.h"
 
-#include "history/History.h"
+#include "history/Completion.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/ustring.h>
 #include <gtkmm/entry.h>
+
+#include <optional>
 
 namespace ui {
 namespace {
@@ -32,7 +34,7 @@ bool CompleteTypedKey(HistoryComboBox& box, GdkEventKey* event) {
                             : text;
   typed += *character;
 
-  const auto completion = CompleteFromEntries(box.Texts(), typed);
+  const auto completion = history::CompleteFromEntries(box.Texts(), typed);
   if (!completion) return false;
   entry->set_text(completion->text);
   entry->select_region(completion->rest_start, -1);
@@ -40,22 +42,6 @@ bool CompleteTypedKey(HistoryComboBox& box, GdkEventKey* event) {
 }
 
 }  // namespace
-
-std::optional<Completion> CompleteFromEntries(const std::vector<std::string>& entries,
-                                              const std::string& typed) {
-  const Glib::ustring prefix(typed);
-  // The history's letter-case rule, over as many characters of the entry as were typed, so
-  // that the rest of the entry starts where the typed text ends even when folding changes a
-  // length (ß, ﬁ).
-  const std::string prefix_key = history::CaseKey(typed);
-  for (const std::string& entry : entries) {
-    const Glib::ustring candidate(entry);
-    if (candidate.size() < prefix.size()) continue;
-    if (history::CaseKey(candidate.substr(0, prefix.size()).raw()) != prefix_key) continue;
-    return Completion{prefix + candidate.substr(prefix.size()), static_cast<int>(prefix.size())};
-  }
-  return std::nullopt;
-}
 
 void AttachTypeAhead(HistoryComboBox& box) {
   Gtk::Entry* entry = box.get_entry();

@@ -2,8 +2,8 @@
 // an event recorder on it.
 #pragma once
 
-#include "BrowserLayerOptions.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "program/BrowserLayerOptions.h"
 #include "support/EventRecorder.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptWait.h"

@@ -3,16 +3,16 @@
 // still works afterwards.
 #pragma once
 
-#include "BrowserLayerOptions.h"
-#include "FWeb.h"
-#include "Func.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "program/BrowserLayerOptions.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/BrowserPrompts.h"
 #include "ui/HistoryComboBox.h"
+#include "window/FWeb.h"
+#include "window/Func.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>

@@ -2,9 +2,9 @@
 // program's own box (here recorded and answered by the test), whatever Silent says; a cancel
 // shows the server's own answer, a refused login asks again, and a control that shows no boxes
 // never asks.
-#include "AddressProbe.h"
 #include "EngineFixture.h"
 #include "WindowFixture.h"
+#include "probe/AddressProbe.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // What a tester sets for a page, over the real engine: the viewport held at a size in windows
 // smaller and larger than it, the user agent, the colour scheme switched live, the languages,
 // and the time zone given at start; the hidden browser keeps the defaults.
-#include "AddressProbe.h"
 #include "WindowFixture.h"
+#include "probe/AddressProbe.h"
 #include "support/Png.h"
 #include "support/ScriptWait.h"
 

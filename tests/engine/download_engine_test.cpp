@@ -1,9 +1,9 @@
 // Downloads over the real engine: what the view cannot show, and links that ask to be saved,
 // are saved where the user chose, written as they arrive; the page stays, and the control
 // raises what it raises for an ended load.
-#include "AddressProbe.h"
 #include "EngineFixture.h"
 #include "WindowFixture.h"
+#include "probe/AddressProbe.h"
 #include "support/Processes.h"
 #include "ui/DownloadWindow.h"
 #include "ui/SaveQuestion.h"

@@ -1,6 +1,6 @@
 // The document routines over the real engine, on pages of a local server: what they read of
 // loaded documents and how script runs come out.
-#include "Func.h"
+#include "window/Func.h"
 #include "engine/EngineFixture.h"
 #include "support/Thrown.h"
 

@@ -1,15 +1,15 @@
 // The script console over the real engine: a script changes the page, and a failing one is
 // reported by the console or, with prompts switched on, by the browser's detailed prompt.
-#include "BrowserLayerOptions.h"
-#include "FWeb.h"
-#include "Func.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "program/BrowserLayerOptions.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/BrowserPrompts.h"
+#include "window/FWeb.h"
+#include "window/Func.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>

@@ -1,9 +1,8 @@
 // The main window over the real engine: typed addresses, the status panels through whole
 // loads, the caption and address box, Stop, the link readout, the close guard and the engine's
 // history, against pages of a local server.
-#include "BrowserLayerOptions.h"
-#include "FWeb.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "program/BrowserLayerOptions.h"
 #include "support/Accessible.h"
 #include "support/FWebAccess.h"
 #include "support/Input.h"
@@ -12,6 +11,7 @@
 #include "support/Wait.h"
 #include "ui/BrowserPrompts.h"
 #include "ui/HistoryComboBox.h"
+#include "window/FWeb.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>

@@ -1,15 +1,15 @@
 // New windows over the real engine: relayed into the main window through the hidden browser,
 // blocked, or opened in a window of the browser layer's own.
-#include "BrowserLayerOptions.h"
-#include "FWeb.h"
-#include "Func.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "program/BrowserLayerOptions.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/BrowserPrompts.h"
+#include "window/FWeb.h"
+#include "window/Func.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>

@@ -1,15 +1,15 @@
 // The public-address probe over the real engine, against the project's address service (as
 // the program it ships and in-process) and against a server that never answers.
 #include "AddressService.h"
-#include "BrowserLayerOptions.h"
-#include "FWeb.h"
-#include "Func.h"
 #include "browser/webkit/WebKitBrowserFactory.h"
+#include "program/BrowserLayerOptions.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/BrowserPrompts.h"
+#include "window/FWeb.h"
+#include "window/Func.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

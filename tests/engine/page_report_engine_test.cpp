@@ -2,7 +2,7 @@
 // the resources asked for, loaded and failed, the page's script and console errors, the
 // document's timing and its frame tree, begun anew by each top-level load alone.
 #include "EngineFixture.h"
-#include "ReportText.h"
+#include "status/ReportText.h"
 
 #include <algorithm>
 #include <string>

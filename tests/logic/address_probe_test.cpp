@@ -1,4 +1,4 @@
-#include "AddressProbe.h"
+#include "probe/AddressProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "command_line/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "CrashRecovery.h"
 #include "browser/ErrorPage.h"
+#include "recovery/CrashRecovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // scripts/run.sh cannot include the header, so it spells the program's debug lines out; they
 // must stay the text the program says.
-#include "DebugLines.h"
+#include "debug/DebugLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ElapsedTime.h"
+#include "status/ElapsedTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The error page's words and buttons, the ports the engine refuses, and what the engine's
 // errors and certificates mean for the page.
 #include "browser/ErrorPage.h"
+#include "browser/LoadErrors.h"
 #include "browser/LoadFailure.h"
-#include "browser/webkit/LoadErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "history/History.h"
-#include "ui/TypeAhead.h"
+#include "history/Completion.h"
 
 #include <gtest/gtest.h>
 
@@ -81,18 +81,18 @@ TEST(TypeAhead, CompletesFromTheFirstEntryThatBeginsWithTheTypedText) {
   const struct {
     Entries entries;
     std::string typed;
-    std::optional<ui::Completion> completion;
+    std::optional<history::Completion> completion;
   } cases[] = {
-      {{"x", "Http://A.test/"}, "hTTP", ui::Completion{"hTTP://A.test/", 4}},
+      {{"x", "Http://A.test/"}, "hTTP", history::Completion{"hTTP://A.test/", 4}},
       {{"Straße/x"}, "STRASS", std::nullopt},
       {{"Straße/x"}, "STRASSE", std::nullopt},
-      {{"Straße/x"}, "strAß", ui::Completion{"strAße/x", 5}},
-      {{"\u212a.test"}, "k", ui::Completion{"k.test", 1}},
-      {{"脚本错误"}, "脚本", ui::Completion{"脚本错误", 2}},
+      {{"Straße/x"}, "strAß", history::Completion{"strAße/x", 5}},
+      {{"\u212a.test"}, "k", history::Completion{"k.test", 1}},
+      {{"脚本错误"}, "脚本", history::Completion{"脚本错误", 2}},
       {{"ab"}, "abc", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ui::CompleteFromEntries(c.entries, c.typed), c.completion) << c.typed;
+    EXPECT_EQ(history::CompleteFromEntries(c.entries, c.typed), c.completion) << c.typed;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "ReportText.h"
+#include "status/ReportText.h"
 #include "support/ReportFixture.h"
 
 #include <gtest/gtest.h>

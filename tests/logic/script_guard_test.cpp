@@ -1,4 +1,4 @@
-#include "ScriptGuard.h"
+#include "console/ScriptGuard.h"
 
 #include <gtest/gtest.h>
 

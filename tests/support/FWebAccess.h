@@ -1,8 +1,8 @@
 // What the tests may see of the main window's private state.
 #pragma once
 
-#include "FWeb.h"
-#include "Func.h"
+#include "window/FWeb.h"
+#include "window/Func.h"
 
 #include <gtkmm/entry.h>
 

@@ -1,7 +1,7 @@
 // A probe clock that stands still until the test moves it on.
 #pragma once
 
-#include "ProbeClock.h"
+#include "probe/ProbeClock.h"
 
 #include <chrono>
 #include <list>

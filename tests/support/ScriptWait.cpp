@@ -1,7 +1,7 @@
 #include "support/ScriptWait.h"
 
-#include "Func.h"
 #include "support/Wait.h"
+#include "window/Func.h"
 
 namespace test {
 

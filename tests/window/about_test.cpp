@@ -1,11 +1,11 @@
 // The About window: one at a time, made afresh after each close, its labels and links driven by
 // the real pointer (xdotool), and its end with the application.
-#include "FWeb.h"
-#include "FWelcome.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/Application.h"
+#include "window/FWeb.h"
+#include "window/FWelcome.h"
 
 #include <glibmm/main.h>
 #include <gtest/gtest.h>

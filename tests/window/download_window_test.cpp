@@ -1,13 +1,13 @@
 // Downloads as the windows show them, with a scripted browser handing them on: the save
 // question, the download window owned by the main window, its progress, its end and its
 // buttons, and what the main window shows meanwhile.
-#include "FWeb.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/BrowserPrompts.h"
 #include "ui/DownloadWindow.h"
 #include "ui/SaveQuestion.h"
+#include "window/FWeb.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

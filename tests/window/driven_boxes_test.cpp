@@ -1,7 +1,7 @@
 // A driven run opens no box of the program's own: the default error handler's errors and what
 // the windows would say in a box go to standard error, one line each, nothing waits for a click,
 // and the save question holds no window.
-#include "FWeb.h"
+#include "window/FWeb.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"

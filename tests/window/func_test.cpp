@@ -1,6 +1,6 @@
 // The document routines over a scripted control: what each gives for each kind of document and
 // each failure, and how a script run reports.
-#include "Func.h"
+#include "window/Func.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptWait.h"
 #include "support/ScriptedBrowser.h"

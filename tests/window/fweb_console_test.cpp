@@ -1,10 +1,10 @@
 // The script console: what Execute runs, refuses and remembers, how a failed run is reported,
 // and the switch for the browser's own script-error prompts.
-#include "FWeb.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/HistoryComboBox.h"
+#include "window/FWeb.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>

@@ -1,11 +1,11 @@
 // The device bar with the scripted browser: shown and hidden by its key and the page's menu
 // item, its choices told to the visible browser only, the line that says what differs, and the
 // view held at a viewport's size in the middle of a scrolled area.
-#include "FWeb.h"
-#include "MainWindows.h"
 #include "support/Input.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "window/FWeb.h"
+#include "window/MainWindows.h"
 
 #include <atkmm/object.h>
 #include <gdk/gdkkeysyms.h>

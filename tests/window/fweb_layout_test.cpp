@@ -1,13 +1,13 @@
 // The main window's layout with real widgets: bars, boxes that stretch with their bars, the
 // command bar's rows in a narrow window, the status panels, access keys, the options menu and
 // what assistive tools are told, driven by real pointer and keys (xdotool).
-#include "FWeb.h"
-#include "FWelcome.h"
 #include "support/Accessible.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/StartPlace.h"
+#include "window/FWeb.h"
+#include "window/FWelcome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The navigation commands, the address history, the keys of the address box, the cool bar's
 // click and the boxes' type-ahead, on a shown window with a scripted browser.
-#include "FWeb.h"
 #include "support/FWebAccess.h"
 #include "support/Input.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/HistoryComboBox.h"
+#include "window/FWeb.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>

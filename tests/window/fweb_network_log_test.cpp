@@ -1,10 +1,10 @@
 // The page's network log, asked for from the page's context menu: the window offers the log's
 // name in the save chooser, the browser saves it there, and a failure is told; so is a file that
 // the browser could not write of its own accord, unless a program drives the window.
-#include "FWeb.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "ui/SaveQuestion.h"
+#include "window/FWeb.h"
 
 #include <gtest/gtest.h>
 

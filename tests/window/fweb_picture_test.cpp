@@ -1,10 +1,10 @@
 // The picture of the whole page, asked for from the page's context menu: the window asks where
 // it goes, the browser saves it there, and a failure is told.
-#include "FWeb.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/SaveQuestion.h"
+#include "window/FWeb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The new-window policy of N1 and N2, and the hidden browser's relay of new windows into the
 // visible one once the address probe is over.
-#include "FWeb.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "window/FWeb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The public-address probe over a scripted hidden browser: its stages, what each service page
 // puts into IpPanel, pop-ups that arrive while it runs, and the time-out of a stage on a clock
 // that the test moves on.
-#include "FWeb.h"
 #include "support/FWebAccess.h"
 #include "support/ManualProbeClock.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
+#include "window/FWeb.h"
 
 #include <gtest/gtest.h>
 

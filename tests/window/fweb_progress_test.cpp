@@ -1,11 +1,11 @@
 // How the visible browser's loads show in the caption, the address box, the Stop button and
 // the status panels, with a scripted browser raising the events.
-#include "FWeb.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/HistoryComboBox.h"
+#include "window/FWeb.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>

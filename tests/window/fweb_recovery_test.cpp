@@ -1,11 +1,11 @@
 // The main window after engine faults, over scripted browsers: a page whose process went down
 // is reloaded once and then replaced by our own error page; the hidden browser's crash ends
 // the address probe; an unresponsive page may have its script stopped.
-#include "FWeb.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "window/FWeb.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
 // The status panels' tooltips: the page report of the visible browser, the elapsed time, the
 // address probe's record and the whole status text, each also the panel's description. The
 // panels' own texts are left as they are.
-#include "FWeb.h"
-#include "ReportText.h"
+#include "status/ReportText.h"
 #include "support/FWebAccess.h"
 #include "support/Input.h"
 #include "support/ManualProbeClock.h"
@@ -10,6 +9,7 @@
 #include "support/ReportFixture.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "window/FWeb.h"
 
 #include <gdk/gdk.h>
 #include <gdkmm/pixbuf.h>

@@ -1,11 +1,11 @@
 // The main window as it is built: controls, start-up order, OpenUrl, and the default error
 // handler, with a scripted browser in place of the engine.
-#include "FWeb.h"
 #include "support/FWebAccess.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
 #include "ui/Application.h"
+#include "window/FWeb.h"
 
 #include <glibmm/main.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The start that the command line asks for, and the windows that a WebDriver session drives.
-#include "FWeb.h"
-#include "MainWindows.h"
 #include "support/ScriptedBrowser.h"
 #include "support/Wait.h"
+#include "window/FWeb.h"
+#include "window/MainWindows.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>

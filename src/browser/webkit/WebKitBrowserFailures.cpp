@@ -1,7 +1,7 @@
 #include "browser/webkit/WebKitBrowserInternal.h"
 
 #include "browser/Guard.h"
-#include "browser/webkit/LoadErrors.h"
+#include "browser/LoadErrors.h"
 
 #include <random>
 #include <utility>

@@ -1,8 +1,0 @@
-// The main window's About button.
-#include "FWeb.h"
-#include "FWelcome.h"
-
-void TF_Web::BtnWlcClick() {
-  if (!F_Welcome) F_Welcome = std::make_unique<TF_Welcome>(settings_, this);
-  F_Welcome->present();
-}

@@ -1,0 +1,216 @@
+#include "command_line/CommandLine.h"
+
+#include "browser/GlibOwners.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace command_line {
+namespace {
+
+constexpr const char* kProgram = "KeshIE";
+
+// The usage, in the program's language. Written out rather than taken from GOptionContext's
+// help, whose headings follow the locale's translation of GLib.
+std::string Usage() {
+  return std::string("用法：\n  ") + kProgram +
+         " [选项…] [地址]\n"
+         "\n"
+         "Kesh测试浏览器：打开网页，在页面中执行脚本，查看页面的加载情况。\n"
+         "给出地址时，启动后打开它，如同在地址栏中输入后按“转到”。\n"
+         "\n"
+         "选项：\n"
+         "  -h, --help                         显示此帮助并退出\n"
+         "  --version                          显示程序名称和版本并退出\n"
+         "  --popups=block|this-window|window  页面打开新窗口时：禁止打开、在本窗口打开"
+         "（默认）、打开新窗口\n"
+         "  --script-errors=show|silent        显示页面的脚本错误提示，或不显示（默认）\n"
+         "  --automation                       允许 WebDriver（WebKitWebDriver）控制本程序\n"
+         "  --viewport=宽x高                   页面视口的大小（CSS 像素，各 200 到 4000）\n"
+         "  --user-agent=字符串                页面得到的用户代理\n"
+         "  --color-scheme=light|dark          页面的配色方案：浅色、深色\n"
+         "  --lang=语言,…                      页面的语言，如 zh-CN,en-US\n"
+         "  --time-zone=时区                   页面的时区（IANA 名称，如 Asia/Shanghai）\n"
+         "  --har-dir=目录                     把每个页面的网络日志写成此目录中的 HAR 文件"
+         "（下一个页面开始时、程序结束时）\n";
+}
+
+struct Choice {
+  const char* word;
+  int value;
+};
+
+// The value's meaning among `choices`, or the line that says it is none of them.
+std::optional<int> Choose(const char* option, const std::string& value,
+                          const std::vector<Choice>& choices, std::string& error) {
+  std::string words;
+  for (const Choice& choice : choices) {
+    if (value == choice.word) return choice.value;
+    words += (words.empty() ? "" : "、") + std::string(choice.word);
+  }
+  error = std::string(kProgram) + "：选项 " + option + " 的值无效：“" + value + "”（可选：" +
+          words + "）\n";
+  return std::nullopt;
+}
+
+struct StrvFree {
+  void operator()(gchar** strv) const { g_strfreev(strv); }
+};
+struct ContextFree {
+  void operator()(GOptionContext* context) const { g_option_context_free(context); }
+};
+
+// The line that says what the value of `option` should have been.
+std::string BadValue(const char* option, const std::string& value, const char* expected) {
+  return std::string(kProgram) + "：选项 " + option + " 的值无效：“" + value + "”（" + expected +
+         "）\n";
+}
+
+Parsed Failed(std::string line) {
+  Parsed parsed;
+  parsed.status = 1;
+  parsed.error = std::move(line);
+  return parsed;
+}
+
+}  // namespace
+
+Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
+  gboolean help = FALSE;
+  gboolean show_version = FALSE;
+  gboolean automation = FALSE;
+  gchar* popups = nullptr;
+  gchar* script_errors = nullptr;
+  gchar* viewport = nullptr;
+  gchar* user_agent = nullptr;
+  gchar* color_scheme = nullptr;
+  gchar* lang = nullptr;
+  gchar* time_zone = nullptr;
+  gchar** remaining = nullptr;
+  gchar* har_dir = nullptr;
+  std::array<GOptionEntry, 13> entries{{
+      {"help", 'h', 0, G_OPTION_ARG_NONE, &help, nullptr, nullptr},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &show_version, nullptr, nullptr},
+      {"popups", 0, 0, G_OPTION_ARG_STRING, &popups, nullptr, nullptr},
+      {"script-errors", 0, 0, G_OPTION_ARG_STRING, &script_errors, nullptr, nullptr},
+      {"automation", 0, 0, G_OPTION_ARG_NONE, &automation, nullptr, nullptr},
+      {"viewport", 0, 0, G_OPTION_ARG_STRING, &viewport, nullptr, nullptr},
+      {"user-agent", 0, 0, G_OPTION_ARG_STRING, &user_agent, nullptr, nullptr},
+      {"color-scheme", 0, 0, G_OPTION_ARG_STRING, &color_scheme, nullptr, nullptr},
+      {"lang", 0, 0, G_OPTION_ARG_STRING, &lang, nullptr, nullptr},
+      {"time-zone", 0, 0, G_OPTION_ARG_STRING, &time_zone, nullptr, nullptr},
+      {"har-dir", 0, 0, G_OPTION_ARG_FILENAME, &har_dir, nullptr, nullptr},
+      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &remaining, nullptr, nullptr},
+      {},
+  }};
+  const std::unique_ptr<GOptionContext, ContextFree> context(g_option_context_new(nullptr));
+  // Its own --help, in the program's language; GLib's would also take --help-all and the like.
+  g_option_context_set_help_enabled(context.get(), FALSE);
+  g_option_context_add_main_entries(context.get(), entries.data(), nullptr);
+
+  // parse_strv takes out of the vector what it parses, freeing it, and leaves the rest.
+  const std::unique_ptr<gchar*, StrvFree> strv(g_new0(gchar*, args.size() + 1));
+  for (std::size_t i = 0; i < args.size(); ++i) strv.get()[i] = g_strdup(args[i].c_str());
+  gchar** parsed_strv = strv.get();
+  browser::GErrorOwner error;
+  const bool ok = g_option_context_parse_strv(context.get(), &parsed_strv, error.Out());
+  const std::unique_ptr<gchar*, StrvFree> addresses(remaining);
+  const browser::GText popups_text(popups);
+  const browser::GText script_errors_text(script_errors);
+  const browser::GText viewport_text(viewport);
+  const browser::GText user_agent_text(user_agent);
+  const browser::GText color_scheme_text(color_scheme);
+  const browser::GText lang_text(lang);
+  const browser::GText time_zone_text(time_zone);
+  const browser::GText har_dir_text(har_dir);
+  if (!ok) return Failed(std::string(kProgram) + "：" + error->message + "\n");
+
+  if (help) {
+    Parsed parsed;
+    parsed.out = Usage();
+    return parsed;
+  }
+  if (show_version) {
+    Parsed parsed;
+    parsed.out = std::string(kProgram) + " " + version + "\n";
+    return parsed;
+  }
+  StartOptions start;
+  std::string line;
+  if (popups_text) {
+    const auto chosen = Choose("--popups", popups_text.get(),
+                               {{"block", static_cast<int>(Popups::Block)},
+                                {"this-window", static_cast<int>(Popups::ThisWindow)},
+                                {"window", static_cast<int>(Popups::Window)}},
+                               line);
+    if (!chosen) return Failed(line);
+    start.popups = static_cast<Popups>(*chosen);
+  }
+  if (script_errors_text) {
+    const auto chosen =
+        Choose("--script-errors", script_errors_text.get(), {{"show", 1}, {"silent", 0}}, line);
+    if (!chosen) return Failed(line);
+    start.show_script_errors = *chosen == 1;
+  }
+  start.automation = automation;
+  if (viewport_text) {
+    const auto size = emulation::ParseSize(viewport_text.get());
+    if (!size) return Failed(BadValue("--viewport", viewport_text.get(), "宽x高，各 200 到 4000"));
+    start.emulation.viewport = size;
+  }
+  if (user_agent_text) {
+    const std::string value = user_agent_text.get();
+    // A header's value: one line of printable text.
+    const bool printable = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+    });
+    // Not echoed: the value may hold line breaks.
+    if (!printable) {
+      return Failed(std::string(kProgram) + "：选项 --user-agent 的值无效：须为一行非空的文字\n");
+    }
+    start.emulation.user_agent = value;
+  }
+  if (color_scheme_text) {
+    const auto scheme = emulation::ParseColorScheme(color_scheme_text.get());
+    if (!scheme)
+      return Failed(BadValue("--color-scheme", color_scheme_text.get(), "可选：light、dark"));
+    start.emulation.color_scheme = *scheme;
+  }
+  if (lang_text) {
+    auto languages = emulation::ParseLanguages(lang_text.get());
+    if (!languages) {
+      return Failed(BadValue("--lang", lang_text.get(), "以逗号分隔的语言标记，如 zh-CN,en-US"));
+    }
+    start.emulation.languages = std::move(*languages);
+  }
+  if (time_zone_text) {
+    if (!emulation::IsTimeZoneName(time_zone_text.get())) {
+      return Failed(
+          BadValue("--time-zone", time_zone_text.get(), "IANA 时区名称，如 Asia/Shanghai"));
+    }
+    start.emulation.time_zone = time_zone_text.get();
+  }
+  if (har_dir_text) {
+    if (!*har_dir_text) {
+      return Failed(std::string(kProgram) + "：选项 --har-dir 需要一个目录\n");
+    }
+    start.har_dir = har_dir_text.get();
+  }
+  if (addresses && addresses.get()[0]) {
+    if (addresses.get()[1]) {
+      return Failed(std::string(kProgram) + "：只能给出一个地址，多余的是：“" + addresses.get()[1] +
+                    "”\n");
+    }
+    start.address = addresses.get()[0];
+  }
+  Parsed parsed;
+  parsed.start = std::move(start);
+  return parsed;
+}
+
+}  // namespace command_line

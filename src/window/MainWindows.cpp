@@ -1,0 +1,54 @@
+#include "window/MainWindows.h"
+
+#include "browser/Guard.h"
+
+#include <glibmm/main.h>
+
+MainWindows::MainWindows(const Settings& settings, browser::BrowserFactory& factory,
+                         const command_line::StartOptions& start)
+    : settings_(settings), factory_(factory), start_(start) {
+  first_ = std::make_unique<TF_Web>(settings_, factory_);
+  first_->ApplyStartOptions(start_);
+}
+
+MainWindows::~MainWindows() = default;
+
+browser::Browser* MainWindows::OpenForSession() {
+  // The driver asks for a window as its session begins: the first window, which no session has
+  // driven yet, is that one.
+  if (!first_given_) {
+    first_given_ = true;
+    return first_->IE.get();
+  }
+  auto window = std::make_unique<TF_Web>(settings_, factory_);
+  TF_Web& opened = *window;
+  // The same options as the first window, without its address: the session loads its own.
+  command_line::StartOptions options = start_;
+  options.address.reset();
+  opened.ApplyStartOptions(options);
+  opened.ShowAutomationBar(session_running_);
+  others_.push_back(std::move(window));
+  // Closed, it goes, on the next turn: the close may come from inside its own handlers. Only
+  // closed: a session minimises a window by hiding it. Before anything else on that turn, so
+  // that the driver's next command, which may already be waiting, no longer finds its page.
+  opened.signal_delete_event().connect(
+      [this, &opened](GdkEventAny*) {
+        Glib::signal_idle().connect_once(
+            [this, &opened] {
+              browser::Guarded([&] {
+                others_.remove_if([&opened](const auto& held) { return held.get() == &opened; });
+              });
+            },
+            Glib::PRIORITY_HIGH);
+        return false;
+      },
+      true);
+  opened.show();
+  return opened.IE.get();
+}
+
+void MainWindows::SessionChanged(bool running) {
+  session_running_ = running;
+  first_->ShowAutomationBar(running);
+  for (const auto& window : others_) window->ShowAutomationBar(running);
+}

@@ -1,0 +1,37 @@
+# What the test programs need of the system's libraries, as the dynamic loader reads them:
+# no program of NO_DISPLAY a library of the toolkit's display (GTK, GDK) or of the engine
+# (WebKit; JavaScriptCore is the wire's and may be), no program of NO_ENGINE one of the engine.
+# The lists are separated by commas. Run as a test:
+#   cmake -DREADELF=... -DNO_DISPLAY=<file>,... -DNO_ENGINE=<file>,... -P check-needed.cmake
+cmake_minimum_required(VERSION 3.25)
+set(wrong "")
+# Each library of `program` whose name matches `refused` goes to `wrong`.
+function(check program refused)
+  execute_process(COMMAND ${READELF} -d ${program} RESULT_VARIABLE result OUTPUT_VARIABLE dynamic)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${READELF} could not read ${program}")
+  endif()
+  string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]+\\]" needed "${dynamic}")
+  if(NOT needed)
+    message(FATAL_ERROR "${program} needs no library at all, as read")
+  endif()
+  foreach(entry ${needed})
+    string(REGEX REPLACE ".*\\[(.+)\\]" "\\1" library "${entry}")
+    if(library MATCHES "${refused}")
+      string(APPEND wrong "\n  ${program} needs ${library}")
+    endif()
+  endforeach()
+  set(wrong "${wrong}" PARENT_SCOPE)
+endfunction()
+set(engine "^libwebkit2gtk-")
+string(REPLACE "," ";" programs "${NO_DISPLAY}")
+foreach(program ${programs})
+  check(${program} "^lib(gtk|gdk|gtkmm|gdkmm)-|${engine}")
+endforeach()
+string(REPLACE "," ";" programs "${NO_ENGINE}")
+foreach(program ${programs})
+  check(${program} "${engine}")
+endforeach()
+if(wrong)
+  message(FATAL_ERROR "a test program links what its layers fence out:${wrong}")
+endif()
