@@ -7,6 +7,7 @@
 #include "support/FWebAccess.h"
 #include "support/Input.h"
 #include "support/MessageBoxes.h"
+#include "support/ScriptWait.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "ui/BrowserPrompts.h"
@@ -204,6 +205,68 @@ TEST_F(FWebNavigationEngine, PageCannotCloseTheWindow) {
   EXPECT_TRUE(window_->get_visible());
   EXPECT_EQ(window_->IE->Widget().get_toplevel(), window_.get());
   EXPECT_TRUE(window_->IE->Widget().get_mapped());
+}
+
+// The guard itself: from each page's download on, the top document's window.close is null, and
+// only the top's: a frame's close is the engine's still, which closes no window. A blank page
+// gets the guard with the first script that the window runs in it.
+TEST_F(FWebNavigationEngine, CloseGuardEmptiesTheTopDocumentsCloseOnly) {
+  const auto ran = [&](const std::string& code) {
+    return test::RunAndWait(*window_->IE, code, 5s);
+  };
+  const std::string top_guarded =
+      "if (window.close !== null || typeof window.close !== 'object') "
+      "throw new Error(typeof window.close);";
+  // The page's own call finds nothing to call.
+  const std::string close_throws =
+      "(() => { try { window.close(); } catch (e) { if (e instanceof TypeError) return; } "
+      "throw new Error('close was called'); })()";
+  const std::string frame_untouched =
+      "if (frames.length < 1 || typeof frames[0].close !== 'function') "
+      "throw new Error(typeof frames[0].close); frames[0].close();";
+  const auto expect_window_stays = [&](const std::string& url) {
+    EXPECT_TRUE(window_->get_visible());
+    EXPECT_EQ(window_->IE->Widget().get_toplevel(), window_.get());
+    EXPECT_TRUE(window_->IE->Widget().get_mapped());
+    EXPECT_EQ(Func::GetDocUrl(*window_->IE), url);
+  };
+
+  struct Case {
+    const char* path;
+    std::string page;
+    bool frames;
+  };
+  server_.Page("/frame", Html("框", "frame"));
+  const Case cases[] = {
+      {"/no-script", Html("无脚本", "plain"), false},
+      {"/own-script", Html("脚本", "<script>window.own = typeof close;</script>"), false},
+      {"/iframe", Html("内框", "<iframe src=\"/frame\"></iframe>"), true},
+      {"/frameset",
+       "<!DOCTYPE html><html><head><title>框架</title></head><frameset cols=\"50%,50%\">"
+       "<frame src=\"/frame\"><frame src=\"/frame\"></frameset></html>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    server_.Page(c.path, c.page);
+    ASSERT_TRUE(Load(c.path));
+    EXPECT_EQ(ran(top_guarded), true);
+    EXPECT_EQ(ran(close_throws), true);
+    if (c.frames) {
+      EXPECT_EQ(ran(frame_untouched), true);
+    }
+    EXPECT_EQ(ran("0"), true);
+    expect_window_stays(server_.Url(c.path));
+  }
+
+  window_->StatusBar1.Panel(TF_Web::StatePanel).set_text("");
+  TF_WebTestAccess::OpenUrl(*window_, "about:blank");
+  ASSERT_TRUE(Finished());
+  window_->CbbJs.get_entry()->set_text("void 0");
+  window_->BtnExec.clicked();
+  EXPECT_EQ(ran(top_guarded), true);
+  EXPECT_EQ(ran(close_throws), true);
+  expect_window_stays("about:blank");
 }
 
 // The engine's own accessible for its view tells assistive tools neither where the view is nor
