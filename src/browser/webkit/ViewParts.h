@@ -1,11 +1,14 @@
 // What the parts of a view of the layer share: the layer's script world, the view's window, and
-// the link through which the engine's late answers find a part.
+// the link through which the engine's late answers find a part, and the view itself.
 #pragma once
+
+#include "browser/webkit/GObjectRef.h"
 
 #include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <utility>
 
 namespace browser::webkit {
 
@@ -36,6 +39,17 @@ class PartLink {
 
  private:
   std::shared_ptr<Part*> link_;
+};
+
+// The control's view, taken out of its window when the control goes: after its parts, which let
+// go of its signals as they go.
+struct OwnedView : GObjectRef<WebKitWebView> {
+  explicit OwnedView(GObjectRef<WebKitWebView> view) : GObjectRef(std::move(view)) {}
+  ~OwnedView() {
+    if (get()) gtk_widget_destroy(GTK_WIDGET(get()));
+  }
+  OwnedView(const OwnedView&) = delete;
+  OwnedView& operator=(const OwnedView&) = delete;
 };
 
 }  // namespace browser::webkit

@@ -38,6 +38,11 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
       application_(std::make_shared<ApplicationDispatch>(link_)),
       view_(NewView(*layer_, related, driven, plain)),
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())),
+      scripts_(view_.get(), *layer_, cancellable_.get(), queue_,
+               [this] {
+                 const auto document = loads_.Document();
+                 return document ? document->url : std::string();
+               }),
       failures_(view_.get(), attended_, [this](const std::string& url) { Load(url); }),
       prompts_(view_.get(), layer_->prompts, attended_),
       downloads_(view_.get(), layer_->prompts, queue_, attended_,
@@ -52,16 +57,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
       instruments_(view_.get(), cancellable_.get(), attended_) {
   link_->browser = this;
 
-  // The error script runs while script errors are shown (SetSilent).
-  error_script_ = UserScript(webkit_user_script_new_for_world(
-      layer_->error_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr));
   WebKitWebView* view = view_.get();
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  const std::string message_signal = std::string("script-message-received::") + kChannel;
-  g_signal_connect(manager, message_signal.c_str(), G_CALLBACK(&WebKitBrowser::PageMessage), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, kChannel, kWorld);
-
   g_signal_connect(view, "user-message-received", G_CALLBACK(&WebKitBrowser::ExtensionMessage),
                    this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&WebKitBrowser::ViewDecidePolicy), this);
@@ -93,7 +89,6 @@ WebKitBrowser::~WebKitBrowser() {
   WebKitWebView* view = view_.get();
   g_signal_handlers_disconnect_by_data(view, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
-  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), this);
   g_cancellable_cancel(cancellable_.get());
   // The parts go next, and then the view, out of its window.
 }
@@ -149,6 +144,14 @@ void WebKitBrowser::SetAttended(bool attended) {
   webkit_web_view_set_settings(
       view_.get(), attended ? emulation_.AttendedSettings() : layer_->unattended_settings.get());
   if (!attended) instruments_.ShowInspector(false);
+}
+
+void WebKitBrowser::SavePagePicture(const std::string& path, SaveDone done) {
+  instruments_.SavePagePicture(path, std::move(done));
+}
+
+void WebKitBrowser::SetLanguages(const std::vector<std::string>& languages) {
+  emulation_.SetLanguages(languages);
 }
 
 void WebKitBrowser::Stop() {

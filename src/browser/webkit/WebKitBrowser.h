@@ -1,30 +1,25 @@
-// browser::Browser over one WebKitWebView. The engine's signals are turned into the control's
-// events here: each engine signal moves the layer's state at once (the load sequencer decides
-// which of the control's load events a fact gives) and posts the events to the delivery queue,
-// which hands them to the window after the signal has returned, in the order they arose. The
-// layer's web-process extension (extension/PageExtension.cpp) reports the top-level document's
-// snapshot and the loads of its frames as the engine's user messages, and while script errors
-// are shown, the error script (script-errors.js) reports them through a script message handler.
+// browser::Browser over one WebKitWebView. Each engine signal moves the layer's state at once
+// (the load sequencer decides which of the control's load events a fact gives) and posts the
+// events to the delivery queue, which hands them to the window after the signal has returned, in
+// the order they arose. The web-process extension (extension/PageExtension.cpp) reports the
+// top-level document's snapshot and the loads of its frames as the engine's user messages.
 //
-// The class is the spine: it holds the view, the delivery queue and the load sequencer, connects
-// the engine's signals that several jobs share and hands each job its facts. WebKitBrowser.cpp
-// the construction and the plain operations; WebKitBrowserLoads.cpp navigation and the load's
-// life; WebKitBrowserScripts.cpp scripts and script errors; WebKitBrowserContextMenu.cpp the
+// The class is the spine: the view, the queue, the load sequencer, the signals that several jobs
+// share, and the parts. WebKitBrowser.cpp the construction and the plain operations;
+// WebKitBrowserLoads.cpp navigation and the load's life; WebKitBrowserContextMenu.cpp the
 // program's items in the page's context menu; WebKitBrowserWindows.cpp new windows;
-// WebKitBrowserReport.cpp the load report; WebKitBrowserNetworkLog.cpp the network log's
-// recording, WebKitBrowserNetworkLogFiles.cpp its timing read and its files. The other jobs are
-// parts of their own, each with its header, its state and the engine's signals that it alone
-// needs: WebKitBrowserFailures.h failed loads and the program's own error pages;
-// WebKitBrowserPrompts.h page dialogs and logins; WebKitBrowserDownloads.h file downloads;
-// WebKitBrowserRecovery.h an unresponsive page and a web process gone;
-// WebKitBrowserInstruments.h the inspector and the page's picture; WebKitBrowserEmulation.h what
-// pages are given in place of the engine's defaults. BrowserCommons.h is what every view of the
-// layer shares.
+// WebKitBrowserReport.cpp the load report; WebKitBrowserNetworkLog.cpp and
+// WebKitBrowserNetworkLogFiles.cpp the network log and its files. A part has its header, its
+// state and the signals it alone needs: WebKitBrowserScripts.h scripts and script errors;
+// WebKitBrowserFailures.h failed loads and the program's own error pages; WebKitBrowserPrompts.h
+// page dialogs and logins; WebKitBrowserDownloads.h file downloads; WebKitBrowserRecovery.h an
+// unresponsive page and a web process gone; WebKitBrowserInstruments.h the inspector and the
+// page's picture; WebKitBrowserEmulation.h what pages are given in place of the engine's
+// defaults. BrowserCommons.h: what every view of the layer shares; ViewParts.h: what parts share.
 #pragma once
 
 #include "browser/Browser.h"
 #include "browser/DeliveryQueue.h"
-#include "browser/ErrorPage.h"
 #include "browser/HarFile.h"
 #include "browser/LoadSequencer.h"
 #include "browser/NetworkLog.h"
@@ -32,20 +27,20 @@
 #include "browser/ReportRecorder.h"
 #include "browser/webkit/BrowserCommons.h"
 #include "browser/webkit/GObjectRef.h"
+#include "browser/webkit/ViewParts.h"
 #include "browser/webkit/WebKitBrowserDownloads.h"
 #include "browser/webkit/WebKitBrowserEmulation.h"
 #include "browser/webkit/WebKitBrowserFailures.h"
 #include "browser/webkit/WebKitBrowserInstruments.h"
 #include "browser/webkit/WebKitBrowserPrompts.h"
 #include "browser/webkit/WebKitBrowserRecovery.h"
+#include "browser/webkit/WebKitBrowserScripts.h"
 #include "browser/webkit/WebKitDocument.h"
 
 #include <sigc++/connection.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,22 +48,6 @@
 #include <vector>
 
 namespace browser::webkit {
-
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-};
-using UserScript = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
-
-// The control's view, taken out of its window when the control goes, once its parts have let go
-// of its signals.
-struct OwnedView : GObjectRef<WebKitWebView> {
-  explicit OwnedView(GObjectRef<WebKitWebView> view) : GObjectRef(std::move(view)) {}
-  ~OwnedView() {
-    if (get()) gtk_widget_destroy(GTK_WIDGET(get()));
-  }
-  OwnedView(const OwnedView&) = delete;
-  OwnedView& operator=(const OwnedView&) = delete;
-};
 
 class WebKitBrowser final : public Browser {
  public:
@@ -91,14 +70,12 @@ class WebKitBrowser final : public Browser {
   void TerminatePage() override;
   DispatchPtr Application() override { return application_; }
   DocumentPtr Document() override;
-  bool Silent() const override { return silent_; }
-  void SetSilent(bool silent) override;
+  bool Silent() const override { return scripts_.Silent(); }
+  void SetSilent(bool silent) override { scripts_.SetSilent(silent); }
   void SetAttended(bool attended) override;
   void ShowInspector(bool shown) override { instruments_.ShowInspector(shown); }
   bool InspectorShown() const override { return instruments_.InspectorShown(); }
-  void SavePagePicture(const std::string& path, SaveDone done) override {
-    instruments_.SavePagePicture(path, std::move(done));
-  }
+  void SavePagePicture(const std::string& path, SaveDone done) override;
   void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override;
   std::string NetworkLogName() const override;
   LoadReport Report() const override { return report_.Report(); }
@@ -106,16 +83,14 @@ class WebKitBrowser final : public Browser {
   void SetReportTipOpen(bool open) override;
   void SetUserAgent(const std::string& user_agent) override { emulation_.SetUserAgent(user_agent); }
   void SetColorScheme(ColorScheme scheme) override { emulation_.SetColorScheme(scheme); }
-  void SetLanguages(const std::vector<std::string>& languages) override {
-    emulation_.SetLanguages(languages);
-  }
+  void SetLanguages(const std::vector<std::string>& languages) override;
   void SetHeldAtSize(bool held) override { emulation_.SetHeldAtSize(held); }
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
   void Load(const std::string& url);
   // Runs the code in the top-level document; `done` follows on the main thread.
-  void RunScript(const std::string& code, ScriptDone done);
+  void RunScript(const std::string& code, ScriptDone done) { scripts_.Run(code, std::move(done)); }
 
   // Calls `action` on the queue's turn: a context-menu item chosen.
   void PostMenuChoice(void (WebKitBrowser::*action)());
@@ -139,9 +114,6 @@ class WebKitBrowser final : public Browser {
   static void HistoryChanged(WebKitBackForwardList* list, WebKitBackForwardListItem* added,
                              gpointer removed, gpointer self);
   static gboolean ExtensionMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
-  static void PageMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
-                          gpointer self);
-  static void ScriptFinished(GObject* view, GAsyncResult* result, gpointer call);
   static gboolean ViewContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
                                   WebKitHitTestResult* hit, gpointer self);
   static void ViewResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
@@ -192,9 +164,7 @@ class WebKitBrowser final : public Browser {
   // The files still to write, written now: the control goes.
   void WriteNetworkLogsAtEnd();
   HarMaker Maker() const;
-  void ScriptErrorReported(const ScriptErrorReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
-  void ShowScriptError(const ScriptError& error);
   // The window the view is in, or none.
   Gtk::Window* Owner() const;
 
@@ -202,10 +172,7 @@ class WebKitBrowser final : public Browser {
   std::shared_ptr<WeakBrowser> link_ = std::make_shared<WeakBrowser>();
   std::shared_ptr<ApplicationDispatch> application_;
   OwnedView view_;
-  GObjectRef<GCancellable> cancellable_;  // cancels the script runs still out when we go
-  bool silent_ = true;
-  UserScript error_script_;  // the error script for every frame, in use while not silent
-
+  GObjectRef<GCancellable> cancellable_;  // cancels the engine's calls still out when we go
   bool attended_ = true;
   std::string started_uri_;  // of the top-level load under way
   int redirects_ = 0;        // of the top-level load under way
@@ -215,7 +182,6 @@ class WebKitBrowser final : public Browser {
   std::shared_ptr<const DocumentSnapshot> document_shown_;
   std::shared_ptr<const DocumentSnapshot> document_posted_;
   LoadSequencer loads_;
-  int scripts_running_ = 0;
   std::string status_text_;
 
   ReportRecorder report_;
@@ -231,6 +197,7 @@ class WebKitBrowser final : public Browser {
   std::vector<std::weak_ptr<PendingLog>> pending_logs_;  // written at the latest when we go
 
   // The parts, after what they are given: they go first, and let go of the view's signals.
+  Scripts scripts_;
   Failures failures_;
   PromptBoxes prompts_;
   Downloads downloads_;

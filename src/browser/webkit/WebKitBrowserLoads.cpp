@@ -157,7 +157,7 @@ void WebKitBrowser::Reported(const PageReport& report) {
     // The process the load was going to has gone, and the load with it.
     if (const auto url = loads_.PageMade()) webkit_web_view_load_uri(view_.get(), url->c_str());
   } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
-    ScriptErrorReported(*error);
+    scripts_.ErrorReported(*error);
   } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
     ReportConsoleLine(*console);
   }
