@@ -65,8 +65,8 @@ gboolean Failures::ViewLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri,
 }
 
 void Failures::LoadFailed(const std::string& url, const GError* error, int redirects) {
-  auto page =
-      pages_.Failed(url, FailureReasonOf(error, redirects), error->message, GetsErrorPage(error));
+  auto page = pages_.Failed(url, FailureReasonOf(error, redirects),
+                            error->message ? error->message : "", GetsErrorPage(error));
   if (page) ShowErrorPage(page->failure, std::move(page->certificate));
 }
 
