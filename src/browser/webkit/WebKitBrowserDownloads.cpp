@@ -1,18 +1,21 @@
-#include "browser/webkit/WebKitBrowserInternal.h"
+#include "browser/webkit/WebKitBrowserDownloads.h"
 
 #include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 #include "browser/webkit/EngineDownload.h"
 
+#include <memory>
+#include <utility>
+
 namespace browser::webkit {
 
 namespace {
 
-WebKitBrowser* BrowserOf(WebKitWebView* view) {
-  if (!view) return nullptr;
-  const auto* link = static_cast<std::shared_ptr<WeakBrowser>*>(
-      g_object_get_data(G_OBJECT(view), kWeakBrowserKey));
-  return link ? (*link)->browser : nullptr;
+// Where a view keeps its downloads part, for the web context's signal, which names the view only.
+constexpr const char* kDownloadsKey = "keshie-view-downloads";
+
+Downloads* DownloadsOf(WebKitWebView* view) {
+  return view ? static_cast<Downloads*>(g_object_get_data(G_OBJECT(view), kDownloadsKey)) : nullptr;
 }
 
 // Content-Disposition: attachment (the type is its first token, letter case ignored).
@@ -27,7 +30,21 @@ bool IsAttachment(WebKitURIResponse* response) {
 
 }  // namespace
 
-void WebKitBrowser::DecideResponse(WebKitResponsePolicyDecision* decision) {
+Downloads::Downloads(WebKitWebView* view, const Prompts& boxes, DeliveryQueue& queue,
+                     const bool& attended, std::function<void()> unloaded_started)
+    : view_(view),
+      boxes_(boxes),
+      queue_(queue),
+      attended_(attended),
+      unloaded_started_(std::move(unloaded_started)) {
+  g_object_set_data(G_OBJECT(view_), kDownloadsKey, this);
+}
+
+Downloads::~Downloads() {
+  g_object_set_data(G_OBJECT(view_), kDownloadsKey, nullptr);
+}
+
+void Downloads::DecideResponse(WebKitResponsePolicyDecision* decision) {
   auto* policy = WEBKIT_POLICY_DECISION(decision);
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   const bool shown = webkit_response_policy_decision_is_mime_type_supported(decision) &&
@@ -44,13 +61,12 @@ void WebKitBrowser::DecideResponse(WebKitResponsePolicyDecision* decision) {
   }
 }
 
-void WebKitBrowser::ContextDownloadStarted(WebKitWebContext*, WebKitDownload* download,
-                                           gpointer data) {
+void Downloads::ContextDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   const auto layer = static_cast<std::weak_ptr<BrowserCommons>*>(data)->lock();
   WebKitWebView* view = webkit_download_get_web_view(download);
   Guarded([&] {
-    if (WebKitBrowser* browser = BrowserOf(view)) {
-      browser->DownloadStarted(download);
+    if (Downloads* downloads = DownloadsOf(view)) {
+      downloads->Started(download);
       return;
     }
     // A view of the layer's own pop-up windows, or none: asked in the window it is in.
@@ -68,7 +84,7 @@ void WebKitBrowser::ContextDownloadStarted(WebKitWebContext*, WebKitDownload* do
   });
 }
 
-void WebKitBrowser::DownloadStarted(WebKitDownload* download) {
+void Downloads::Started(WebKitDownload* download) {
   if (!attended_) {
     webkit_download_cancel(download);
     return;
@@ -77,19 +93,19 @@ void WebKitBrowser::DownloadStarted(WebKitDownload* download) {
   if (response_downloads_ > 0) {
     --response_downloads_;
   } else {
-    Deliver(loads_.FileDownloadStarted());
+    unloaded_started_();
   }
-  const auto link = link_;
+  const auto link = link_.Get();
   EngineDownload::Follow(download, [link](const std::shared_ptr<EngineDownload>& named) {
-    WebKitBrowser* browser = link->browser;
-    if (!browser) return named->Cancel();
-    browser->queue_.Post([browser, named] { browser->OfferDownload(named); });
+    Downloads* downloads = *link;
+    if (!downloads) return named->Cancel();
+    downloads->queue_.Post([downloads, named] { downloads->Offer(named); });
   });
 }
 
-void WebKitBrowser::OfferDownload(const DownloadPtr& download) {
-  if (!layer_->prompts.download) return download->Cancel();
-  layer_->prompts.download(Owner(), download);
+void Downloads::Offer(const DownloadPtr& download) {
+  if (!boxes_.download) return download->Cancel();
+  boxes_.download(WindowOf(view_), download);
 }
 
 }  // namespace browser::webkit

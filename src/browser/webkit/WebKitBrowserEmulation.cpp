@@ -1,7 +1,4 @@
-// What pages are given in place of the engine's defaults: the user agent per view, the colour
-// scheme through the toolkit, the languages through the web context (the engine keeps one list
-// for all), and the drawing of a view that the window holds at a size of its own.
-#include "browser/webkit/WebKitBrowserInternal.h"
+#include "browser/webkit/WebKitBrowserEmulation.h"
 
 #include "browser/Guard.h"
 
@@ -28,67 +25,74 @@ std::string DesktopLanguage() {
 
 }  // namespace
 
-WebKitSettings* WebKitBrowser::AttendedSettings() const {
-  return own_settings_ ? own_settings_.get() : layer_->settings.get();
+Emulation::Emulation(WebKitWebView* view, BrowserCommons& layer, const bool& attended)
+    : view_(view), layer_(layer), attended_(attended) {}
+
+Emulation::~Emulation() {
+  if (held_load_watch_) g_signal_handler_disconnect(view_, held_load_watch_);
 }
 
-void WebKitBrowser::ChangeOwnSettings(const std::function<void(WebKitSettings*)>& change) {
+WebKitSettings* Emulation::AttendedSettings() const {
+  return own_settings_ ? own_settings_.get() : layer_.settings.get();
+}
+
+void Emulation::ChangeOwnSettings(const std::function<void(WebKitSettings*)>& change) {
   if (!own_settings_) own_settings_ = GObjectRef<WebKitSettings>::Adopt(NewLayerSettings(true));
   change(own_settings_.get());
-  if (attended_) webkit_web_view_set_settings(view_.get(), own_settings_.get());
+  if (attended_) webkit_web_view_set_settings(view_, own_settings_.get());
 }
 
-void WebKitBrowser::SetUserAgent(const std::string& user_agent) {
+void Emulation::SetUserAgent(const std::string& user_agent) {
   ChangeOwnSettings([&](WebKitSettings* settings) {
     webkit_settings_set_user_agent(settings, user_agent.empty() ? nullptr : user_agent.c_str());
     webkit_settings_set_enable_site_specific_quirks(settings, user_agent.empty());
   });
 }
 
-void WebKitBrowser::SetHeldAtSize(bool held) {
+void Emulation::SetHeldAtSize(bool held) {
   // Composited, the engine leaves a band of a view that a scrolled area shows only in part
   // unpainted: held there, the view draws without compositing. The switch ends the web process
   // when it comes during the view's first load, so it waits for that load's end.
   held_at_size_ = held;
-  if (webkit_web_view_is_loading(view_.get()) && !first_load_ended_) {
+  if (webkit_web_view_is_loading(view_) && !first_load_ended_) {
     if (!held_load_watch_) {
-      held_load_watch_ = g_signal_connect(
-          view_.get(), "load-changed",
-          G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-            if (event != WEBKIT_LOAD_FINISHED) return;
-            auto* browser = static_cast<WebKitBrowser*>(self);
-            g_signal_handler_disconnect(view, browser->held_load_watch_);
-            browser->held_load_watch_ = 0;
-            browser->first_load_ended_ = true;
-            Guarded([&] { browser->ApplyHeldAtSize(); });
-          }),
-          this);
+      held_load_watch_ =
+          g_signal_connect(view_, "load-changed", G_CALLBACK(&Emulation::FirstLoadChanged), this);
     }
     return;
   }
   ApplyHeldAtSize();
 }
 
-void WebKitBrowser::ApplyHeldAtSize() {
-  const auto usual = webkit_settings_get_hardware_acceleration_policy(layer_->settings.get());
+void Emulation::FirstLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* emulation = static_cast<Emulation*>(self);
+  g_signal_handler_disconnect(view, emulation->held_load_watch_);
+  emulation->held_load_watch_ = 0;
+  emulation->first_load_ended_ = true;
+  Guarded([&] { emulation->ApplyHeldAtSize(); });
+}
+
+void Emulation::ApplyHeldAtSize() {
+  const auto usual = webkit_settings_get_hardware_acceleration_policy(layer_.settings.get());
   ChangeOwnSettings([&](WebKitSettings* settings) {
     webkit_settings_set_hardware_acceleration_policy(
         settings, held_at_size_ ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : usual);
   });
 }
 
-void WebKitBrowser::SetColorScheme(ColorScheme scheme) {
+void Emulation::SetColorScheme(Browser::ColorScheme scheme) {
   // The engine has no scheme of its own per view in this API: it follows the toolkit's
   // preference for the screen, whose theme the program's windows are drawn in too.
   GtkSettings* toolkit = gtk_settings_get_default();
   if (!toolkit) return;
-  if (!layer_->desktop_prefers_dark) {
+  if (!layer_.desktop_prefers_dark) {
     gboolean dark = FALSE;
     g_object_get(toolkit, kPreferDark, &dark, nullptr);
-    layer_->desktop_prefers_dark = dark != FALSE;
+    layer_.desktop_prefers_dark = dark != FALSE;
   }
-  const bool dark = scheme == ColorScheme::Dark ||
-                    (scheme == ColorScheme::System && *layer_->desktop_prefers_dark);
+  const bool dark = scheme == Browser::ColorScheme::Dark ||
+                    (scheme == Browser::ColorScheme::System && *layer_.desktop_prefers_dark);
   g_object_set(toolkit, kPreferDark, dark ? TRUE : FALSE, nullptr);
 }
 
@@ -99,10 +103,10 @@ void SetPreferredLanguages(WebKitWebContext* context, const std::vector<std::str
   webkit_web_context_set_preferred_languages(context, list.data());
 }
 
-void WebKitBrowser::SetLanguages(const std::vector<std::string>& languages) {
+void Emulation::SetLanguages(const std::vector<std::string>& languages) {
   // The engine takes an empty list as no change: the desktop's is named instead.
   SetPreferredLanguages(
-      webkit_web_view_get_context(view_.get()),
+      webkit_web_view_get_context(view_),
       languages.empty() ? std::vector<std::string>{DesktopLanguage()} : languages);
 }
 

@@ -3,6 +3,7 @@
 #include "browser/webkit/AutomationSessions.h"
 #include "browser/webkit/PageReportCodec.h"
 #include "browser/webkit/WebKitBrowser.h"
+#include "browser/webkit/WebKitBrowserDownloads.h"
 
 #include <filesystem>
 #include <string>
@@ -89,7 +90,7 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
   for (WebKitWebContext* each : {context, layer_->plain_context.get()}) {
     if (!each) continue;
     g_signal_connect_data(
-        each, "download-started", G_CALLBACK(&webkit::WebKitBrowser::ContextDownloadStarted),
+        each, "download-started", G_CALLBACK(&webkit::Downloads::ContextDownloadStarted),
         new std::weak_ptr<webkit::BrowserCommons>(layer_),
         [](gpointer layer, GClosure*) {
           delete static_cast<std::weak_ptr<webkit::BrowserCommons>*>(layer);

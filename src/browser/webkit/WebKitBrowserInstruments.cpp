@@ -1,22 +1,29 @@
-#include "browser/webkit/WebKitBrowserInternal.h"
+#include "browser/webkit/WebKitBrowserInstruments.h"
 
 #include "browser/GlibOwners.h"
 #include "browser/Guard.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace browser::webkit {
 
 namespace {
 
 struct PictureCall {
-  std::shared_ptr<WeakBrowser> link;
+  std::shared_ptr<Instruments* const> link;
   std::string path;
   Browser::SaveDone done;
 };
 
 }  // namespace
 
-void WebKitBrowser::ShowInspector(bool shown) {
-  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_.get());
+Instruments::Instruments(WebKitWebView* view, GCancellable* cancellable, const bool& attended)
+    : view_(view), cancellable_(cancellable), attended_(attended) {}
+
+void Instruments::ShowInspector(bool shown) {
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
   if (!shown) {
     if (InspectorShown()) webkit_web_inspector_close(inspector);
     return;
@@ -29,14 +36,14 @@ void WebKitBrowser::ShowInspector(bool shown) {
   if (first && !webkit_web_inspector_is_attached(inspector)) webkit_web_inspector_attach(inspector);
 }
 
-void WebKitBrowser::SavePagePicture(const std::string& path, SaveDone done) {
-  auto call = std::make_unique<PictureCall>(PictureCall{link_, path, std::move(done)});
-  webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
-                               WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_.get(),
-                               &WebKitBrowser::PictureTaken, call.release());
+void Instruments::SavePagePicture(const std::string& path, Browser::SaveDone done) {
+  auto call = std::make_unique<PictureCall>(PictureCall{link_.Get(), path, std::move(done)});
+  webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_,
+                               &Instruments::PictureTaken, call.release());
 }
 
-void WebKitBrowser::PictureTaken(GObject* view, GAsyncResult* result, gpointer data) {
+void Instruments::PictureTaken(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PictureCall> call(static_cast<PictureCall*>(data));
   GErrorOwner error;
   cairo_surface_t* surface =
@@ -49,12 +56,12 @@ void WebKitBrowser::PictureTaken(GObject* view, GAsyncResult* result, gpointer d
     if (status != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(status);
     cairo_surface_destroy(surface);
   }
-  if (!call->link->browser) return;
+  if (!*call->link) return;
   Guarded([&] { call->done(failure); });
 }
 
-bool WebKitBrowser::InspectorShown() const {
-  return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(view_.get())) != nullptr;
+bool Instruments::InspectorShown() const {
+  return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(view_)) != nullptr;
 }
 
 }  // namespace browser::webkit

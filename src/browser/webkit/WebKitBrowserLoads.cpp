@@ -13,7 +13,7 @@ gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d
   // New-window requests go on to `create`.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    browser->DecideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    browser->downloads_.DecideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     return TRUE;
   }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -25,7 +25,7 @@ gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d
     Guarded([&] {
       if (auto pressed = ErrorPageActionOf(uri)) {
         browser->queue_.Post(
-            [browser, pressed = std::move(*pressed)] { browser->ErrorPageActed(pressed); });
+            [browser, pressed = std::move(*pressed)] { browser->failures_.Acted(pressed); });
       }
     });
     return TRUE;
@@ -64,14 +64,9 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         browser->prompts_.DocumentCommitted();
         const char* given = webkit_web_view_get_uri(view);
         const std::string uri = given ? given : "";
-        const bool error_page = browser->error_page_loading_ && browser->error_page_ &&
-                                browser->error_page_->url == uri;
-        browser->error_page_loading_ = false;
-        if (!error_page) browser->error_page_.reset();
-        if (auto failure = error_page ? std::nullopt : browser->FailureOfCommitted(uri)) {
+        if (const auto failed = browser->failures_.Committed(uri, browser->started_uri_)) {
           // Shown as a failed load: the page the engine took is replaced once its load ends.
-          browser->loads_.Failed(failure->url);
-          browser->failure_at_finish_ = std::move(failure);
+          browser->loads_.Failed(*failed);
           break;
         }
         browser->loads_.Committed(uri);
@@ -81,9 +76,7 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
       case WEBKIT_LOAD_FINISHED:
         browser->ReportLoadComplete();
         browser->Deliver(browser->loads_.Finished());
-        if (auto failure = std::exchange(browser->failure_at_finish_, std::nullopt)) {
-          browser->ShowErrorPage(std::move(*failure), {});
-        }
+        browser->failures_.LoadFinished();
         break;
       case WEBKIT_LOAD_REDIRECTED: {
         ++browser->redirects_;
@@ -93,6 +86,23 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
       }
     }
   });
+}
+
+gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                       gpointer self) {
+  auto* browser = static_cast<WebKitBrowser*>(self);
+  const bool shows_page = Failures::GetsErrorPage(error);
+  Guarded([&] {
+    const std::string url = uri ? uri : "";
+    browser->ReportLoadFailed(error);
+    if (shows_page) {
+      browser->loads_.Failed(url);
+    } else {
+      browser->loads_.Stopped();
+    }
+    browser->failures_.LoadFailed(url, error, browser->redirects_);
+  });
+  return shows_page;  // the layer's error page instead of the engine's
 }
 
 void WebKitBrowser::ViewMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
@@ -147,7 +157,7 @@ void WebKitBrowser::Reported(const PageReport& report) {
     // The process the load was going to has gone, and the load with it.
     if (const auto url = loads_.PageMade()) webkit_web_view_load_uri(view_.get(), url->c_str());
   } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
-    ScriptErrorReported(*error);
+    scripts_.ErrorReported(*error);
   } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
     ReportConsoleLine(*console);
   }

@@ -67,7 +67,7 @@ struct WebKitBrowser::LogWatch {
 
 void WebKitBrowser::LogLoadStarted(const std::string& url) {
   // The error page shown for a failed load stands in for it: the failed load's page goes on.
-  if (!layer_->network_logs || error_page_loading_) return;
+  if (!layer_->network_logs || failures_.ErrorPageLoading()) return;
   if (log_files_) WriteLogFile();
   ++log_document_;
   log_readable_ = false;
@@ -79,7 +79,7 @@ void WebKitBrowser::LogLoadStarted(const std::string& url) {
 void WebKitBrowser::LogCommitted() {
   if (!layer_->network_logs) return;
   ++log_document_;
-  log_readable_ = !error_page_loading_;
+  log_readable_ = !failures_.ErrorPageLoading();
   const char* uri = webkit_web_view_get_uri(view_.get());
   if (log_readable_ && uri) network_log_.PageCommitted(uri);
 }
@@ -91,7 +91,7 @@ void WebKitBrowser::ViewResourceLogged(WebKitWebView*, WebKitWebResource* resour
 }
 
 void WebKitBrowser::LogResourceStarted(WebKitWebResource* resource, WebKitURIRequest* request) {
-  if (error_page_loading_) return;
+  if (failures_.ErrorPageLoading()) return;
   const std::string url = UriOf(request);
   // What the engine makes of itself goes over no network.
   if (url.starts_with("about:") || url.starts_with("data:")) return;

@@ -1,6 +1,7 @@
-#include "browser/webkit/WebKitBrowserInternal.h"
+#include "browser/webkit/WebKitBrowserPrompts.h"
 
 #include "browser/Guard.h"
+#include "browser/webkit/GObjectRef.h"
 
 #include <memory>
 #include <utility>
@@ -77,7 +78,7 @@ class HeldDialog {
 // The server's login request while the load waits for it. It is answered once: with the user's
 // login, without one (the server's own answer then loads), or cancelled, and the load with it.
 // Nothing of the login stays here once it is handed to the engine.
-class WebKitBrowser::HeldLogin {
+class PromptBoxes::HeldLogin {
  public:
   explicit HeldLogin(WebKitAuthenticationRequest* asked)
       : request_(GObjectRef<WebKitAuthenticationRequest>::Share(asked)) {}
@@ -85,12 +86,12 @@ class WebKitBrowser::HeldLogin {
   HeldLogin(const HeldLogin&) = delete;
   HeldLogin& operator=(const HeldLogin&) = delete;
 
-  // Watches for the engine to give the request up while the browser's prompt `id` is open.
-  void Watch(WebKitBrowser* browser, PagePrompts::Id id) {
-    browser_ = browser;
+  // Watches for the engine to give the request up while the prompt `id` of `prompts` is open.
+  void Watch(PagePrompts* prompts, PagePrompts::Id id) {
+    prompts_ = prompts;
     id_ = id;
     cancelled_handler_ = g_signal_connect(request_.get(), "cancelled",
-                                          G_CALLBACK(&WebKitBrowser::LoginCancelled), this);
+                                          G_CALLBACK(&PromptBoxes::LoginCancelled), this);
   }
 
   void Answer(const std::optional<Login>& login) {
@@ -114,45 +115,55 @@ class WebKitBrowser::HeldLogin {
     return std::exchange(request_, {});
   }
 
-  WebKitBrowser* Browser() const { return browser_; }
+  PagePrompts* Watched() const { return prompts_; }
   PagePrompts::Id Id() const { return id_; }
 
  private:
   GObjectRef<WebKitAuthenticationRequest> request_;
   gulong cancelled_handler_ = 0;
-  WebKitBrowser* browser_ = nullptr;
+  PagePrompts* prompts_ = nullptr;
   PagePrompts::Id id_ = 0;
 };
 
-gboolean WebKitBrowser::ViewScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog,
-                                         gpointer self) {
+PromptBoxes::PromptBoxes(WebKitWebView* view, const Prompts& boxes, const bool& attended)
+    : view_(view), boxes_(boxes), attended_(attended) {
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(&PromptBoxes::ViewScriptDialog), this);
+  g_signal_connect(view_, "authenticate", G_CALLBACK(&PromptBoxes::ViewAuthenticate), this);
+}
+
+PromptBoxes::~PromptBoxes() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+}
+
+gboolean PromptBoxes::ViewScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                       gpointer self) {
   // A WebDriver session answers only the engine's own dialogs.
   if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
-  auto* browser = static_cast<WebKitBrowser*>(self);
+  auto* boxes = static_cast<PromptBoxes*>(self);
   bool shown = false;
-  Guarded([&] { shown = browser->ShowPageDialog(dialog); });
+  Guarded([&] { shown = boxes->ShowPageDialog(dialog); });
   if (!shown) AnswerAtOnce(dialog);
   return TRUE;  // never the engine's own dialog, drawn inside the view
 }
 
-gboolean WebKitBrowser::ViewAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
-                                         gpointer self) {
-  auto* browser = static_cast<WebKitBrowser*>(self);
-  Guarded([&] { browser->ShowLogin(request); });
+gboolean PromptBoxes::ViewAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                       gpointer self) {
+  auto* boxes = static_cast<PromptBoxes*>(self);
+  Guarded([&] { boxes->ShowLogin(request); });
   return TRUE;  // never the engine's own box, drawn inside the view
 }
 
-void WebKitBrowser::LoginCancelled(WebKitAuthenticationRequest*, gpointer held) {
+void PromptBoxes::LoginCancelled(WebKitAuthenticationRequest*, gpointer held) {
   // The engine has given up the request (its load has ended): the box goes unanswered. Giving it
   // up lets the login go, so nothing of it is read after.
   const auto* login = static_cast<const HeldLogin*>(held);
-  WebKitBrowser* browser = login->Browser();
+  PagePrompts* prompts = login->Watched();
   const PagePrompts::Id id = login->Id();
-  Guarded([&] { browser->prompts_.GivenUp(id); });
+  Guarded([&] { prompts->GivenUp(id); });
 }
 
-bool WebKitBrowser::ShowPageDialog(WebKitScriptDialog* dialog) {
-  if (!attended_ || !layer_->prompts.page_dialog) return false;
+bool PromptBoxes::ShowPageDialog(WebKitScriptDialog* dialog) {
+  if (!attended_ || !boxes_.page_dialog) return false;
   const auto offer_block = prompts_.DialogAsked();
   if (!offer_block) return false;
   PageDialog shown;
@@ -167,22 +178,22 @@ bool WebKitBrowser::ShowPageDialog(WebKitScriptDialog* dialog) {
   const auto held = std::make_shared<HeldDialog>(dialog);
   const auto unanswered = [held] { held->Close(nullptr); };
   const std::weak_ptr<HeldDialog> weak = held;
-  const auto link = link_;
+  const auto link = link_.Get();
   prompts_.Open(PagePrompts::Kind::Dialog, {unanswered, unanswered, {}}, [&](PagePrompts::Id id) {
-    return layer_->prompts.page_dialog(
-        Owner(), shown, [weak, link, id](const PageDialogAnswer& answer) {
-          const auto answered = weak.lock();
-          WebKitBrowser* browser = link->browser;
-          if (!answered || !browser || !browser->prompts_.Answered(id)) return;
-          if (answer.block_further) browser->prompts_.StopDialogs();
-          answered->Close(&answer);
-        });
+    return boxes_.page_dialog(WindowOf(view_), shown,
+                              [weak, link, id](const PageDialogAnswer& answer) {
+                                const auto answered = weak.lock();
+                                PromptBoxes* boxes = *link;
+                                if (!answered || !boxes || !boxes->prompts_.Answered(id)) return;
+                                if (answer.block_further) boxes->prompts_.StopDialogs();
+                                answered->Close(&answer);
+                              });
   });
   held->Asked();
   return true;
 }
 
-void WebKitBrowser::ShowLogin(WebKitAuthenticationRequest* request) {
+void PromptBoxes::ShowLogin(WebKitAuthenticationRequest* request) {
   const auto held = std::make_shared<HeldLogin>(request);
   // A certificate or its PIN is no user name and password: the engine goes on without one, as
   // it does by itself.
@@ -193,7 +204,7 @@ void WebKitBrowser::ShowLogin(WebKitAuthenticationRequest* request) {
       scheme != WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED;
   // A control that shows no boxes (the hidden one) goes on without a login: its load shows the
   // server's answer.
-  if (!attended_ || !asks_for_password || !layer_->prompts.login) {
+  if (!attended_ || !asks_for_password || !boxes_.login) {
     held->Answer(std::nullopt);
     return;
   }
@@ -209,22 +220,17 @@ void WebKitBrowser::ShowLogin(WebKitAuthenticationRequest* request) {
   ends.unshown = [held] { held->Answer(std::nullopt); };
   ends.given_up = [held] { held->Take(); };
   const std::weak_ptr<HeldLogin> weak = held;
-  const auto link = link_;
+  const auto link = link_.Get();
   prompts_.Open(PagePrompts::Kind::Login, std::move(ends), [&](PagePrompts::Id id) {
-    held->Watch(this, id);
-    return layer_->prompts.login(Owner(), asked,
-                                 [weak, link, id](const std::optional<Login>& login) {
-                                   const auto answered = weak.lock();
-                                   WebKitBrowser* browser = link->browser;
-                                   if (!answered || !browser || !browser->prompts_.Answered(id))
-                                     return;
-                                   answered->Answer(login);
-                                 });
+    held->Watch(&prompts_, id);
+    return boxes_.login(WindowOf(view_), asked,
+                        [weak, link, id](const std::optional<Login>& login) {
+                          const auto answered = weak.lock();
+                          PromptBoxes* boxes = *link;
+                          if (!answered || !boxes || !boxes->prompts_.Answered(id)) return;
+                          answered->Answer(login);
+                        });
   });
-}
-
-void WebKitBrowser::DismissPrompts() {
-  prompts_.Commanded();
 }
 
 }  // namespace browser::webkit

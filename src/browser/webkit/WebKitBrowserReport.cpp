@@ -125,7 +125,7 @@ struct TimingCall {
 
 void WebKitBrowser::ReportLoadStarted(const std::string& url) {
   LogLoadStarted(url);
-  report_.LoadStarted(url, error_page_loading_);
+  report_.LoadStarted(url, failures_.ErrorPageLoading());
   ReportChangedSoon();
 }
 

@@ -1,4 +1,4 @@
-#include "browser/webkit/WebKitBrowserInternal.h"
+#include "browser/webkit/WebKitBrowserScripts.h"
 
 #include "browser/GlibOwners.h"
 #include "browser/Guard.h"
@@ -25,7 +25,7 @@ ScriptError SplitEngineMessage(const std::string& text) {
 }
 
 struct ScriptCall {
-  std::shared_ptr<WeakBrowser> link;
+  std::shared_ptr<Scripts* const> link;
   ScriptDone done;
 };
 
@@ -48,40 +48,60 @@ struct Completion {
 
 }  // namespace
 
-void WebKitBrowser::SetSilent(bool silent) {
+Scripts::Scripts(WebKitWebView* view, const BrowserCommons& layer, GCancellable* cancellable,
+                 DeliveryQueue& queue, std::function<std::string()> document_url)
+    : view_(view),
+      layer_(layer),
+      cancellable_(cancellable),
+      queue_(queue),
+      document_url_(std::move(document_url)),
+      error_script_(webkit_user_script_new_for_world(
+          layer_.error_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr)) {
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
+  const std::string message_signal = std::string("script-message-received::") + kChannel;
+  g_signal_connect(manager, message_signal.c_str(), G_CALLBACK(&Scripts::PageMessage), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, kChannel, kWorld);
+}
+
+Scripts::~Scripts() {
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+}
+
+void Scripts::SetSilent(bool silent) {
   if (silent == silent_) return;
   silent_ = silent;
   // For the documents that start from now on, and the top-level document shown; frames
   // already shown keep what they had. Errors that come while silent are not shown.
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_.get());
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
   if (silent) {
     webkit_user_content_manager_remove_script(manager, error_script_.get());
   } else {
     webkit_user_content_manager_add_script(manager, error_script_.get());
-    webkit_web_view_evaluate_javascript(view_.get(), layer_->error_script.c_str(), -1, kWorld,
-                                        nullptr, cancellable_.get(), nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, layer_.error_script.c_str(), -1, kWorld, nullptr,
+                                        cancellable_, nullptr, nullptr);
   }
 }
 
-void WebKitBrowser::RunScript(const std::string& code, ScriptDone done) {
-  auto call = std::make_unique<ScriptCall>(ScriptCall{link_, std::move(done)});
-  ++scripts_running_;
-  webkit_web_view_evaluate_javascript(view_.get(), code.data(), static_cast<gssize>(code.size()),
-                                      nullptr, nullptr, cancellable_.get(),
-                                      &WebKitBrowser::ScriptFinished, call.release());
+void Scripts::Run(const std::string& code, ScriptDone done) {
+  auto call = std::make_unique<ScriptCall>(ScriptCall{link_.Get(), std::move(done)});
+  ++running_;
+  webkit_web_view_evaluate_javascript(view_, code.data(), static_cast<gssize>(code.size()), nullptr,
+                                      nullptr, cancellable_, &Scripts::ScriptFinished,
+                                      call.release());
 }
 
-void WebKitBrowser::PageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                gpointer self) {
-  auto* browser = static_cast<WebKitBrowser*>(self);
+void Scripts::PageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                          gpointer self) {
+  auto* scripts = static_cast<Scripts*>(self);
   Guarded([&] {
     auto report = codec::DecodeScriptError(webkit_javascript_result_get_js_value(result));
     if (!report) return;
-    browser->ScriptErrorReported(*report);
+    scripts->ErrorReported(*report);
   });
 }
 
-void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer data) {
+void Scripts::ScriptFinished(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
   GErrorOwner error;
   if (JSCValue* value =
@@ -95,40 +115,38 @@ void WebKitBrowser::ScriptFinished(GObject* view, GAsyncResult* result, gpointer
     failure =
         g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) ? kViewGone : error->message;
   }
-  WebKitBrowser* browser = call->link->browser;
-  if (!browser) {
+  Scripts* scripts = *call->link;
+  if (!scripts) {
     Guarded([&] { call->done(std::string(kViewGone)); });
     return;
   }
-  --browser->scripts_running_;
+  --scripts->running_;
   Guarded([&] {
     std::optional<ScriptError> shown;
-    if (failure && !browser->silent_) {
+    if (failure && !scripts->silent_) {
       shown = SplitEngineMessage(*failure);
-      const auto document = browser->loads_.Document();
-      if (shown->source.empty() && document) shown->source = document->url;
+      if (shown->source.empty()) shown->source = scripts->document_url_();
     }
     auto completion = std::make_shared<Completion>(std::move(call->done));
-    browser->queue_.Post([browser, failure, shown, completion] {
-      if (shown) browser->ShowScriptError(*shown);
+    scripts->queue_.Post([scripts, failure, shown, completion] {
+      if (shown) scripts->Show(*shown);
       std::exchange(completion->done, {})(failure);
     });
   });
 }
 
-void WebKitBrowser::ScriptErrorReported(const ScriptErrorReport& report) {
+void Scripts::ErrorReported(const ScriptErrorReport& report) {
   if (silent_) return;
   // The top-level document's errors while a script of ours runs are that script's, and its
   // completion reports them.
-  if (report.top && scripts_running_ > 0) return;
-  queue_.Post([this, error = ScriptError{report.message, report.source, report.line}] {
-    ShowScriptError(error);
-  });
+  if (report.top && running_ > 0) return;
+  queue_.Post(
+      [this, error = ScriptError{report.message, report.source, report.line}] { Show(error); });
 }
 
-void WebKitBrowser::ShowScriptError(const ScriptError& error) {
-  if (!layer_->prompts.script_error) return;
-  layer_->prompts.script_error(Owner(), error);
+void Scripts::Show(const ScriptError& error) {
+  if (!layer_.prompts.script_error) return;
+  layer_.prompts.script_error(WindowOf(view_), error);
 }
 
 }  // namespace browser::webkit
