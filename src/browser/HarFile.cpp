@@ -116,8 +116,10 @@ std::string Unescaped(const std::string& part) {
   return text ? text.get() : part;
 }
 
-// Each parameter of the address's query, decoded. GUri wants every parameter with its '=': a
-// bare name ("?debug") has an empty value.
+// Each parameter of the address's query, decoded by GUri. Its iterator stops for good at a
+// parameter it cannot take (an empty one, one without '=', one that is not text once decoded),
+// so it is given one parameter at a time: a bare name ("?debug") with an empty value, and one
+// it refuses is undone as far as it can be.
 void QueryString(Json& json, const std::string& url) {
   json.OpenList("queryString");
   GUri* parsed =
