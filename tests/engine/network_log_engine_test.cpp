@@ -210,6 +210,8 @@ TEST_F(NetworkLogEngine, BodiesAreAsTheyCameAndABodyTheEngineDoesNotHoldIsSaidTo
     if (!Local(line).starts_with("/page |")) entries.push_back(Local(line));
   }
   std::ranges::sort(entries);
+  // The engine gives one zero byte for what it does not hold and for an empty body; the sizes
+  // tell them from a body of one zero byte.
   EXPECT_EQ(entries, (Lines{"/data.json | " + missing, "/empty.js |  | (none) | (none)",
                             "/gone | " + missing, "/missing.png | " + missing,
                             "/one | AA== | base64 | (none)"}));
