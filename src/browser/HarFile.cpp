@@ -322,7 +322,9 @@ std::string HarText(const NetworkLog& log, const HarMaker& maker,
   }
   json.Close();
   json.Close();
-  return json.Text() + "\n";
+  std::string text = json.Text();
+  text += '\n';
+  return text;
 }
 
 std::string HarFileName(const std::string& url, NetworkLog::WallClock::time_point when) {
