@@ -26,7 +26,7 @@ for target in "${targets[@]}"; do
   crashes="$build_dir/crashes"
   log="$build_dir/fuzz-$target.log"
   mkdir -p "$corpus" "$crashes"
-  printf '%-20s %ss ... ' "$target" "$seconds"
+  printf '%-24s %ss ... ' "$target" "$seconds"
   if "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
       -artifact_prefix="$crashes/$target-" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
     grep -o 'Done [0-9]* runs' "$log" | tail -1 || echo ok

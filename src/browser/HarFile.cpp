@@ -4,160 +4,151 @@
 #include "browser/GlibOwners.h"
 
 #include <glib.h>
+#include <json-glib/json-glib.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <memory>
 
 namespace browser {
 namespace {
 
-// A small JSON writer: the file's shape is fixed, so the writer only needs to get strings and
-// numbers right.
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct DateTimeUnref {
+  void operator()(GDateTime* time) const { g_date_time_unref(time); }
+};
+using DateTime = std::unique_ptr<GDateTime, DateTimeUnref>;
+struct StrvFree {
+  void operator()(gchar** strv) const { g_strfreev(strv); }
+};
+
+// The file's members, added in order to json-glib's builder.
 class Json {
  public:
-  void String(std::string_view text) {
-    // Headers and addresses come as the server sent them, which need not be UTF-8.
-    const GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
-    out_ += '"';
-    for (const char* c = valid.get(); *c; ++c) {
-      const auto byte = static_cast<unsigned char>(*c);
-      switch (byte) {
-        case '"':
-          out_ += "\\\"";
-          break;
-        case '\\':
-          out_ += "\\\\";
-          break;
-        case '\n':
-          out_ += "\\n";
-          break;
-        case '\r':
-          out_ += "\\r";
-          break;
-        case '\t':
-          out_ += "\\t";
-          break;
-        default:
-          if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out_ += escaped;
-          } else {
-            out_ += *c;
-          }
-      }
-    }
-    out_ += '"';
-  }
-  void Number(double value) {
-    if (!std::isfinite(value)) value = -1;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    // Trailing zeros say nothing.
-    std::string written = text;
-    written.erase(written.find_last_not_of('0') + 1);
-    if (written.back() == '.') written.pop_back();
-    if (written == "-0") written = "0";
-    out_ += written;
-  }
-  void Integer(std::int64_t value) { out_ += std::to_string(value); }
-  void Key(std::string_view key) {
-    Comma();
-    String(key);
-    out_ += ':';
-    fresh_ = true;
-  }
-  void Open(char bracket) {
-    Comma();
-    out_ += bracket;
-    fresh_ = true;
-  }
-  void Close(char bracket) {
-    out_ += bracket;
-    fresh_ = false;
-  }
-  std::string Take() { return std::move(out_); }
+  Json() : builder_(json_builder_new()) {}
 
-  template <typename Value>
-  void Field(std::string_view key, const Value& value) {
-    Key(key);
-    if constexpr (std::is_same_v<Value, double>) {
-      Number(value);
-    } else if constexpr (std::is_integral_v<Value>) {
-      Integer(static_cast<std::int64_t>(value));
+  void Open(const char* key = nullptr) {
+    if (key) json_builder_set_member_name(get(), key);
+    json_builder_begin_object(get());
+  }
+  void Close() { json_builder_end_object(get()); }
+  void OpenList(const char* key = nullptr) {
+    if (key) json_builder_set_member_name(get(), key);
+    json_builder_begin_array(get());
+  }
+  void CloseList() { json_builder_end_array(get()); }
+
+  void Field(const char* key, const std::string& text) {
+    json_builder_set_member_name(get(), key);
+    // Headers and addresses come as the server sent them, which need not be UTF-8.
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+      json_builder_add_string_value(get(), text.c_str());
     } else {
-      String(value);
+      const GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+      json_builder_add_string_value(get(), valid.get());
     }
-    fresh_ = false;
+  }
+  void Field(const char* key, const char* text) { Field(key, std::string(text)); }
+  void Field(const char* key, std::int64_t value) {
+    json_builder_set_member_name(get(), key);
+    json_builder_add_int_value(get(), value);
+  }
+  void Field(const char* key, int value) { Field(key, static_cast<std::int64_t>(value)); }
+  // Milliseconds to the microsecond; a whole number is written as one ("80", not "80.0").
+  void Field(const char* key, double value) {
+    if (!std::isfinite(value)) value = -1;
+    const double rounded = std::round(value * 1000) / 1000;
+    if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15) {
+      Field(key, static_cast<std::int64_t>(rounded));
+      return;
+    }
+    json_builder_set_member_name(get(), key);
+    json_builder_add_double_value(get(), rounded);
+  }
+
+  std::string Text() {
+    const std::unique_ptr<JsonGenerator, GObjectUnref> generator(json_generator_new());
+    JsonNode* root = json_builder_get_root(get());
+    json_generator_set_root(generator.get(), root);
+    json_node_unref(root);
+    gsize length = 0;
+    const GText text(json_generator_to_data(generator.get(), &length));
+    return std::string(text.get(), length);
   }
 
  private:
-  void Comma() {
-    if (!fresh_) out_ += ',';
-    fresh_ = false;
-  }
+  JsonBuilder* get() const { return builder_.get(); }
 
-  std::string out_;
-  bool fresh_ = true;
+  std::unique_ptr<JsonBuilder, GObjectUnref> builder_;
 };
 
-std::string DateTime(NetworkLog::WallClock::time_point when) {
+// ISO 8601 in UTC to the millisecond, as HAR files give their times.
+std::string IsoTime(NetworkLog::WallClock::time_point when) {
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                static_cast<int>(millis % 1000));
-  return text;
+  const DateTime second(g_date_time_new_from_unix_utc(millis / 1000));
+  const DateTime exact(g_date_time_add(second.get(), (millis % 1000) * G_TIME_SPAN_MILLISECOND));
+  // %f gives microseconds; the last three digits are zeros.
+  std::string text = GText(g_date_time_format(exact.get(), "%FT%T.%f")).get();
+  text.resize(text.size() - 3);
+  return text + "Z";
 }
 
-void Headers(Json& json, const NetworkHeaders& headers) {
-  json.Open('[');
+void Headers(Json& json, const char* key, const NetworkHeaders& headers) {
+  json.OpenList(key);
   for (const NetworkHeader& header : headers) {
-    json.Open('{');
+    json.Open();
     json.Field("name", header.name);
     json.Field("value", header.value);
-    json.Close('}');
+    json.Close();
   }
-  json.Close(']');
+  json.CloseList();
 }
 
+// A part that GUri would not take as text: its escapes undone where they can be, so that the
+// bytes of another encoding show; as written where they cannot.
 std::string Unescaped(const std::string& part) {
   const GText text(g_uri_unescape_string(part.c_str(), nullptr));
   return text ? text.get() : part;
 }
 
+// Each parameter of the address's query, decoded by GUri. Its iterator stops for good at a
+// parameter it cannot take (an empty one, one without '=', one that is not text once decoded),
+// so it is given one parameter at a time: a bare name ("?debug") with an empty value, and one
+// it refuses is undone as far as it can be.
 void QueryString(Json& json, const std::string& url) {
-  json.Open('[');
-  const auto question = url.find('?');
-  if (question != std::string::npos) {
-    const auto end = url.find('#', question);
-    const std::string query =
-        url.substr(question + 1, end == std::string::npos ? end : end - question - 1);
-    std::size_t at = 0;
-    while (at <= query.size() && !query.empty()) {
-      auto next = query.find('&', at);
-      if (next == std::string::npos) next = query.size();
-      const std::string pair = query.substr(at, next - at);
-      if (!pair.empty()) {
-        const auto equals = pair.find('=');
-        json.Open('{');
-        json.Field("name", Unescaped(pair.substr(0, equals)));
-        json.Field("value", equals == std::string::npos ? "" : Unescaped(pair.substr(equals + 1)));
-        json.Close('}');
-      }
-      at = next + 1;
+  json.OpenList("queryString");
+  GUri* parsed =
+      g_uri_parse(url.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr);
+  const std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(parsed, &g_uri_unref);
+  const char* query = parsed ? g_uri_get_query(parsed) : nullptr;
+  const std::unique_ptr<gchar*, StrvFree> pieces(g_strsplit(query ? query : "", "&", -1));
+  for (gchar** piece = pieces.get(); *piece; ++piece) {
+    if (!**piece) continue;
+    std::string pair = *piece;
+    if (pair.find('=') == std::string::npos) pair += '=';
+    GUriParamsIter params;
+    g_uri_params_iter_init(&params, pair.c_str(), -1, "&", G_URI_PARAMS_PARSE_RELAXED);
+    gchar* name = nullptr;
+    gchar* value = nullptr;
+    json.Open();
+    if (g_uri_params_iter_next(&params, &name, &value, nullptr)) {
+      const GText name_text(name);
+      const GText value_text(value);
+      json.Field("name", name_text.get());
+      json.Field("value", value_text.get());
+    } else {
+      const auto equals = pair.find('=');
+      json.Field("name", Unescaped(pair.substr(0, equals)));
+      json.Field("value", Unescaped(pair.substr(equals + 1)));
     }
+    json.Close();
   }
-  json.Close(']');
+  json.CloseList();
 }
 
 // Kept as text where it is text the file can hold as it is; base64 otherwise.
@@ -176,8 +167,7 @@ std::string Base64(const std::string& data) {
 
 void Content(Json& json, const NetworkEntry& entry, const HarBody* body, std::size_t& room,
              std::string& comment) {
-  json.Key("content");
-  json.Open('{');
+  json.Open("content");
   std::int64_t size = entry.content_size;
   if (body && body->data && size < 0) size = static_cast<std::int64_t>(body->data->size());
   json.Field("size", size);
@@ -198,12 +188,11 @@ void Content(Json& json, const NetworkEntry& entry, const HarBody* body, std::si
       }
     }
   }
-  json.Close('}');
+  json.Close();
 }
 
 void Timings(Json& json, const NetworkPhases& phases) {
-  json.Key("timings");
-  json.Open('{');
+  json.Open("timings");
   json.Field("blocked", phases.blocked);
   json.Field("dns", phases.dns);
   json.Field("connect", phases.connect);
@@ -211,60 +200,52 @@ void Timings(Json& json, const NetworkPhases& phases) {
   json.Field("send", phases.send);
   json.Field("wait", phases.wait);
   json.Field("receive", phases.receive);
-  json.Close('}');
+  json.Close();
 }
 
 void Entry(Json& json, const NetworkEntry& entry, const HarBody* body, std::size_t& room) {
-  json.Open('{');
+  json.Open();
   json.Field("pageref", "page_1");
-  json.Field("startedDateTime", DateTime(entry.started));
+  json.Field("startedDateTime", IsoTime(entry.started));
   json.Field("time", entry.time);
 
-  json.Key("request");
-  json.Open('{');
+  json.Open("request");
   json.Field("method", entry.method);
   json.Field("url", entry.url);
   json.Field("httpVersion", entry.http_version);
-  json.Key("cookies");
-  json.Open('[');
-  json.Close(']');
-  json.Key("headers");
-  Headers(json, entry.request_headers);
-  json.Key("queryString");
+  json.OpenList("cookies");
+  json.CloseList();
+  Headers(json, "headers", entry.request_headers);
   QueryString(json, entry.url);
   json.Field("headersSize", -1);
   // A request of these methods has no body; the engine does not tell the size of another's.
   const bool bodiless = entry.method == "GET" || entry.method == "HEAD";
   json.Field("bodySize", bodiless ? 0 : -1);
-  json.Close('}');
+  json.Close();
 
   std::string comment;
-  json.Key("response");
-  json.Open('{');
+  json.Open("response");
   json.Field("status", entry.response.status);
   json.Field("statusText", entry.response.reason);
   json.Field("httpVersion", entry.http_version);
-  json.Key("cookies");
-  json.Open('[');
-  json.Close(']');
-  json.Key("headers");
-  Headers(json, entry.response.headers);
+  json.OpenList("cookies");
+  json.CloseList();
+  Headers(json, "headers", entry.response.headers);
   Content(json, entry, body, room, comment);
   json.Field("redirectURL", entry.redirect_url);
   json.Field("headersSize", -1);
   json.Field("bodySize", entry.body_size);
   json.Field("_transferSize", entry.transfer_size);
   if (entry.error) json.Field("_error", *entry.error);
-  json.Close('}');
+  json.Close();
 
-  json.Key("cache");
-  json.Open('{');
-  json.Close('}');
+  json.Open("cache");
+  json.Close();
   Timings(json, entry.phases);
   if (entry.error) comment = "请求失败：" + *entry.error + (comment.empty() ? "" : "；" + comment);
   if (!entry.ended) comment = "记录时请求尚未结束";
   if (!comment.empty()) json.Field("comment", comment);
-  json.Close('}');
+  json.Close();
 }
 
 std::string HostOf(const std::string& url) {
@@ -280,23 +261,20 @@ std::string HostOf(const std::string& url) {
   return name;
 }
 
-// Writes all of `text` to `fd` and closes it; a file that could not be written whole goes.
-void WriteAll(int fd, const std::filesystem::path& path, const std::string& text) {
-  std::size_t written = 0;
-  std::string reason;
-  while (written < text.size()) {
-    const ssize_t step = ::write(fd, text.data() + written, text.size() - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step < 0) {
-      reason = std::strerror(errno);
-      break;
-    }
-    written += static_cast<std::size_t>(step);
+// Files any user may read, as the program's other files.
+void SetContents(const std::filesystem::path& path, const std::string& text,
+                 GFileSetContentsFlags flags) {
+  GErrorOwner error;
+  if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()), flags,
+                                0644, error.Out())) {
+    throw Error(error->message);
   }
-  if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
-  if (reason.empty()) return;
-  ::unlink(path.c_str());
-  throw Error(path.string() + "：" + reason);
+}
+
+bool Taken(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::symlink_status(path, ignored).type() !=
+         std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -304,70 +282,59 @@ void WriteAll(int fd, const std::filesystem::path& path, const std::string& text
 std::string HarText(const NetworkLog& log, const HarMaker& maker,
                     const std::vector<HarBody>* bodies) {
   Json json;
-  json.Open('{');
-  json.Key("log");
-  json.Open('{');
+  json.Open();
+  json.Open("log");
   json.Field("version", "1.2");
-  json.Key("creator");
-  json.Open('{');
+  json.Open("creator");
   json.Field("name", maker.creator);
   json.Field("version", maker.creator_version);
-  json.Close('}');
-  json.Key("browser");
-  json.Open('{');
+  json.Close();
+  json.Open("browser");
   json.Field("name", maker.browser);
   json.Field("version", maker.browser_version);
   if (!maker.engine.empty()) json.Field("comment", maker.engine);
-  json.Close('}');
+  json.Close();
 
   const NetworkPage& page = log.Page();
-  json.Key("pages");
-  json.Open('[');
-  json.Open('{');
-  json.Field("startedDateTime", DateTime(page.started));
+  json.OpenList("pages");
+  json.Open();
+  json.Field("startedDateTime", IsoTime(page.started));
   json.Field("id", "page_1");
   json.Field("title", page.title.empty() ? page.url : page.title);
-  json.Key("pageTimings");
-  json.Open('{');
+  json.Open("pageTimings");
   json.Field("onContentLoad", page.on_content_load);
   json.Field("onLoad", page.on_load);
-  json.Close('}');
-  json.Close('}');
-  json.Close(']');
+  json.Close();
+  json.Close();
+  json.CloseList();
 
-  json.Key("entries");
-  json.Open('[');
+  json.OpenList("entries");
   std::size_t room = kHarBodyBytes;
   const auto& entries = log.Entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const HarBody* body = bodies && i < bodies->size() ? &(*bodies)[i] : nullptr;
     Entry(json, entries[i], body, room);
   }
-  json.Close(']');
+  json.CloseList();
   if (log.LeftOut() > 0) {
     json.Field("comment", "另有 " + std::to_string(log.LeftOut()) + " 个请求未记录：每页最多记录 " +
                               std::to_string(NetworkLog::kEntriesKept) + " 个，记录的是最先的");
   }
-  json.Close('}');
-  json.Close('}');
-  std::string text = json.Take();
+  json.Close();
+  json.Close();
+  std::string text = json.Text();
   text += '\n';
   return text;
 }
 
 std::string HarFileName(const std::string& url, NetworkLog::WallClock::time_point when) {
-  const std::time_t seconds = NetworkLog::WallClock::to_time_t(when);
-  std::tm parts{};
-  localtime_r(&seconds, &parts);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
-  return HostOf(url) + "-" + stamp + ".har";
+  const DateTime local(g_date_time_new_from_unix_local(NetworkLog::WallClock::to_time_t(when)));
+  const GText stamp(g_date_time_format(local.get(), "%Y%m%d-%H%M%S"));
+  return HostOf(url) + "-" + stamp.get() + ".har";
 }
 
 void WriteHarFile(const std::filesystem::path& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw Error(path.string() + "：" + std::strerror(errno));
-  WriteAll(fd, path, text);
+  SetContents(path, text, G_FILE_SET_CONTENTS_CONSISTENT);
 }
 
 std::filesystem::path WriteNewHarFile(const std::filesystem::path& folder, const std::string& name,
@@ -377,13 +344,23 @@ std::filesystem::path WriteNewHarFile(const std::filesystem::path& folder, const
   std::error_code made;
   std::filesystem::create_directories(folder, made);
   if (made) throw Error(folder.string() + "：" + made.message());
+  // Written whole under a name of its own first, then linked in under the first free name: a
+  // log's name never holds a part of a log, and a name taken already, by this run or by another
+  // writing into the same folder, is never written over.
+  const auto part = folder / ("." + stem + "-" + std::to_string(::getpid()) + ".part");
+  SetContents(part, text, G_FILE_SET_CONTENTS_NONE);
   for (int number = 1;; ++number) {
     const std::filesystem::path path =
         folder / (number == 1 ? name : stem + "-" + std::to_string(number) + ".har");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) throw Error(path.string() + "：" + std::strerror(errno));
-    WriteAll(fd, path, text);
+    int failure = ::link(part.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (failure == EEXIST) continue;
+    // A file system without hard links: the name is looked at, then the file takes it.
+    if (failure == EPERM) {
+      if (Taken(path)) continue;
+      failure = ::rename(part.c_str(), path.c_str()) == 0 ? 0 : errno;
+    }
+    ::unlink(part.c_str());
+    if (failure) throw Error(path.string() + "：" + std::strerror(failure));
     return path;
   }
 }

@@ -71,10 +71,18 @@ std::string BadValue(const char* option, const std::string& value, const char* e
          "）\n";
 }
 
-Parsed Failed(std::string line) {
+// One line, whatever the arguments it quotes hold: their control characters are written as
+// escapes (a line break as \n); all else stays as it is.
+Parsed Failed(const std::string& line) {
+  static const std::string kept = [] {
+    std::string bytes = "\"\\";
+    for (int byte = 0x80; byte <= 0xff; ++byte) bytes += static_cast<char>(byte);
+    return bytes;
+  }();
+  const std::string text = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
   Parsed parsed;
   parsed.status = 1;
-  parsed.error = std::move(line);
+  parsed.error = browser::GText(g_strescape(text.c_str(), kept.c_str())).get() + std::string("\n");
   return parsed;
 }
 

@@ -174,6 +174,55 @@ TEST_F(NetworkLogEngine, BodiesComeAsTextOrBase64) {
                             "base64 | measured"}));
 }
 
+TEST_F(NetworkLogEngine, BodiesAreAsTheyCameAndABodyTheEngineDoesNotHoldIsSaidToBeMissing) {
+  const auto answer = [](unsigned status, std::string type, std::string body) {
+    return [=](const test::Request&) {
+      test::Response response;
+      response.status = status;
+      response.content_type = type;
+      response.body = body;
+      return response;
+    };
+  };
+  const std::string json = "{\"a\":[1,2],\"b\":\"中\"}";
+  server.Handle("/gone", answer(404, "text/html; charset=utf-8", "<p>不在这里</p>"));
+  server.Handle("/missing.png", answer(404, "text/plain", "no picture"));
+  server.Page("/empty.js", "", "application/javascript");
+  server.Page("/one", std::string(1, '\0'), "application/octet-stream");
+  server.Page("/data.json", json, "application/json");
+  server.Page("/page",
+              "<title>P</title><img src=\"/missing.png\"><script src=\"/empty.js\"></script>"
+              "<script src=\"/one\"></script><iframe src=\"/gone\"></iframe>"
+              "<script>fetch('/data.json').then(r => r.text()).then(() => { document.title = "
+              "'done'; });</script>");
+  LoadAndWait("/page");
+  ASSERT_TRUE(
+      test::WaitFor([&] { return !Exec(Browser(), "if (document.title !== 'done') throw 0"); }));
+  const std::vector<std::string> fields = {"request.url", "response.content.text",
+                                           "response.content.encoding", "comment"};
+  const std::string missing =
+      "(none) | (none) | 响应内容未保存：引擎未保留（脚本请求的响应、出错的子资源和框架的文档，"
+      "引擎都不留）";
+  const auto check = test::CheckHar(Save(true), {}, fields);
+  ASSERT_EQ(check.errors, "");
+  Lines entries;
+  for (const auto& line : check.entries) {
+    if (!Local(line).starts_with("/page |")) entries.push_back(Local(line));
+  }
+  std::ranges::sort(entries);
+  // The engine gives one zero byte for what it does not hold and for an empty body; the sizes
+  // tell them from a body of one zero byte.
+  EXPECT_EQ(entries, (Lines{"/data.json | " + missing, "/empty.js |  | (none) | (none)",
+                            "/gone | " + missing, "/missing.png | " + missing,
+                            "/one | AA== | base64 | (none)"}));
+
+  // A document's own body, whatever its status, is as it came.
+  LoadAndWait("/gone");
+  const auto gone = test::CheckHar(Save(true), {}, fields);
+  ASSERT_EQ(gone.errors, "");
+  EXPECT_EQ(gone.entries, Lines{server.Url("/gone") + " | <p>不在这里</p> | (none) | (none)"});
+}
+
 TEST_F(NetworkLogEngine, AFolderGetsAFileForEachPageAndAFailedWriteLosesNothingElse) {
   for (const char* path : {"/one", "/two", "/three"}) {
     server.Page(path, std::string("<title>") + path + "</title><img src=\"/pic.png\">");

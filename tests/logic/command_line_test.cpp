@@ -57,10 +57,18 @@ TEST(CommandLine, BadOptionsEndTheRunWithOneLineThatNamesThem) {
     std::vector<std::string> args;
     std::string named;
   } const cases[] = {
-      {{"--frobnicate"}, "--frobnicate"}, {{"-x"}, "-x"},
-      {{"--popups=tab"}, "“tab”"},        {{"--popups="}, "--popups"},
-      {{"--popups"}, "--popups"},         {{"--script-errors=loud"}, "“loud”"},
-      {{"--help-all"}, "--help-all"},     {{"a.test", "b.test"}, "“b.test”"},
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"-x"}, "-x"},
+      {{"--popups=tab"}, "“tab”"},
+      {{"--popups="}, "--popups"},
+      {{"--popups"}, "--popups"},
+      {{"--script-errors=loud"}, "“loud”"},
+      {{"--help-all"}, "--help-all"},
+      {{"a.test", "b.test"}, "“b.test”"},
+      // What the line quotes stays on it.
+      {{"--frob=a\nb"}, "--frob=a\\nb"},
+      {{"--viewport=1\r\n2"}, "“1\\r\\n2”"},
+      {{"a", "b\tc"}, "“b\\tc”"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"KeshIE"};

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +213,18 @@ TEST_F(NetworkLogTest, NewFilesNeverReplaceEachOtherAndAFailedWriteIsAnError) {
   EXPECT_EQ(browser::WriteNewHarFile(folder_ / "new" / "logs", "a.har", "x"),
             folder_ / "new" / "logs" / "a.har");
   EXPECT_THROW(browser::WriteNewHarFile(first / "logs", "a.har", "x"), browser::Error);
+  // Nothing of the writing is left beside them, and they are any user's to read.
+  Lines names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (Lines{"a-1-2.har", "a-1.har", "new"}));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(std::filesystem::status(second).permissions()), 0644 & ~mask);
+  browser::WriteHarFile(first, "replaced");
+  EXPECT_EQ(static_cast<mode_t>(std::filesystem::status(first).permissions()), 0644 & ~mask);
   EXPECT_THROW(browser::WriteHarFile("/proc/no-such.har", "x"), browser::Error);
 }
 

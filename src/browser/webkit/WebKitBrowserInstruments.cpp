@@ -17,6 +17,26 @@ struct PictureCall {
   Browser::SaveDone done;
 };
 
+// The picture as a PNG file, written whole or not at all: a file there already stays as it was
+// until the new one is complete. Gives the reason when it cannot be written.
+std::optional<std::string> WritePng(cairo_surface_t* surface, const std::string& path) {
+  std::string png;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      surface,
+      [](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
+  GErrorOwner error;
+  if (!g_file_set_contents_full(path.c_str(), png.data(), static_cast<gssize>(png.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0666, error.Out())) {
+    return error->message;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Instruments::Instruments(WebKitWebView* view, GCancellable* cancellable, const bool& attended)
@@ -52,8 +72,7 @@ void Instruments::PictureTaken(GObject* view, GAsyncResult* result, gpointer dat
   if (!surface) {
     failure = error ? error->message : "";
   } else {
-    const cairo_status_t status = cairo_surface_write_to_png(surface, call->path.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(status);
+    failure = WritePng(surface, call->path);
     cairo_surface_destroy(surface);
   }
   if (!*call->link) return;

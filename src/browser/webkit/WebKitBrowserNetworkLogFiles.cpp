@@ -127,18 +127,33 @@ void SaveNow(const std::string& path, const std::string& text, const Browser::Sa
 
 void NextBody(std::unique_ptr<BodyCall> call);
 
+// The engine gives one zero byte where it holds no body (it holds none for the answers of the
+// page's fetch() and XMLHttpRequest, of a subresource whose status is an error, and of a
+// frame's document) and for an empty one: the entry's sizes tell which, where they are known.
+HarBody BodyGiven(const guchar* data, gsize length, const NetworkEntry& entry) {
+  const bool stand_in = data && length == 1 && data[0] == 0;
+  const auto sized = [&](std::int64_t size) {
+    return entry.content_size == size || entry.response.content_length == size;
+  };
+  if (!data || (stand_in && sized(0))) return {std::string(), ""};
+  if (stand_in && !sized(1)) {
+    return {std::nullopt, "引擎未保留（脚本请求的响应、出错的子资源和框架的文档，引擎都不留）"};
+  }
+  return {std::string(reinterpret_cast<const char*>(data), length), ""};
+}
+
 void BodyRead(GObject* resource, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyCall> call(static_cast<BodyCall*>(data));
   GErrorOwner error;
   gsize length = 0;
-  GText bytes(reinterpret_cast<char*>(webkit_web_resource_get_data_finish(
-      WEBKIT_WEB_RESOURCE(resource), result, &length, error.Out())));
+  const std::unique_ptr<guchar, GFree> bytes(webkit_web_resource_get_data_finish(
+      WEBKIT_WEB_RESOURCE(resource), result, &length, error.Out()));
   HarBody& body = call->bodies.back();
-  if (bytes) {
-    body.data = std::string(bytes.get(), length);
-    call->kept += length;
+  if (error) {
+    body.missing = error->message ? error->message : "引擎未保留";
   } else {
-    body.missing = error && error->message ? error->message : "引擎未保留";
+    body = BodyGiven(bytes.get(), length, call->log.Entries()[call->bodies.size() - 1]);
+    if (body.data) call->kept += body.data->size();
   }
   Guarded([&] { NextBody(std::move(call)); });
 }
