@@ -55,14 +55,17 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         const char* uri = webkit_web_view_get_uri(view);
         browser->started_uri_ = uri ? uri : "";
         browser->redirects_ = 0;
-        browser->ReportLoadStarted(browser->started_uri_);
+        browser->network_log_->LoadStarted(browser->started_uri_, browser->error_page_loading_);
+        browser->report_->LoadStarted(browser->started_uri_, browser->error_page_loading_);
         browser->Deliver(browser->loads_.Started());
         break;
       }
       case WEBKIT_LOAD_COMMITTED: {
-        browser->ReportCommitted();
-        browser->prompts_.DocumentCommitted();
         const char* given = webkit_web_view_get_uri(view);
+        browser->network_log_->Committed(given ? std::optional<std::string>(given) : std::nullopt,
+                                         browser->error_page_loading_);
+        browser->report_->Committed();
+        browser->prompts_.DocumentCommitted();
         const std::string uri = given ? given : "";
         const bool error_page = browser->error_page_loading_ && browser->error_page_ &&
                                 browser->error_page_->url == uri;
@@ -79,7 +82,11 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         break;
       }
       case WEBKIT_LOAD_FINISHED:
-        browser->ReportLoadComplete();
+        // One read of the page's timing for both, where both want one.
+        browser->resources_->Together([&] {
+          browser->network_log_->LoadComplete();
+          browser->report_->LoadComplete();
+        });
         browser->Deliver(browser->loads_.Finished());
         if (auto failure = std::exchange(browser->failure_at_finish_, std::nullopt)) {
           browser->ShowErrorPage(std::move(*failure), {});
@@ -88,7 +95,7 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
       case WEBKIT_LOAD_REDIRECTED: {
         ++browser->redirects_;
         const char* uri = webkit_web_view_get_uri(view);
-        browser->ReportRedirected(uri ? uri : "");
+        browser->report_->Redirected(uri ? uri : "");
         break;
       }
     }
@@ -138,6 +145,10 @@ gboolean WebKitBrowser::ExtensionMessage(WebKitWebView*, WebKitUserMessage* mess
   return ours;
 }
 
+void WebKitBrowser::ReportLoadFailed(const GError* error) {
+  report_->LoadFailed(error);
+}
+
 void WebKitBrowser::Reported(const PageReport& report) {
   if (const auto* document = std::get_if<DocumentReport>(&report)) {
     Deliver(loads_.Reported(*document));
@@ -149,7 +160,7 @@ void WebKitBrowser::Reported(const PageReport& report) {
   } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
     ScriptErrorReported(*error);
   } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
-    ReportConsoleLine(*console);
+    report_->ConsoleReported(*console);
   }
 }
 
