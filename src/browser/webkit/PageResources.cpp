@@ -82,7 +82,10 @@ PageResources::PageResources(WebKitWebView* view, GCancellable* cancellable,
     : view_(view), cancellable_(cancellable), link_(std::move(link)) {}
 
 PageResources::~PageResources() {
-  if (load_started_) g_signal_handler_disconnect(view_, load_started_);
+  // Destroying the view drops its handlers.
+  if (load_started_ && g_signal_handler_is_connected(view_, load_started_)) {
+    g_signal_handler_disconnect(view_, load_started_);
+  }
 }
 
 void PageResources::Watch(ReportKeeper* report, NetworkLogKeeper* log) {

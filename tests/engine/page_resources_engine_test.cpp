@@ -1,0 +1,84 @@
+// The page's resources are watched once, however many parts read them (the report counts them,
+// the network log keeps each exchange): the view's resource-load-started and each resource's
+// signals have one handler each.
+#include "EngineFixture.h"
+
+#include <glib-object.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+namespace {
+
+using Lines = std::vector<std::string>;
+using PageResourcesEngine = EngineTest;
+
+// The handlers connected to the instance's signal, "notify::response" with its detail.
+guint Handlers(gpointer instance, const char* signal) {
+  guint id = 0;
+  GQuark detail = 0;
+  if (!g_signal_parse_name(signal, G_OBJECT_TYPE(instance), &id, &detail, FALSE)) {
+    ADD_FAILURE() << "no signal " << signal;
+    return 0;
+  }
+  const auto match = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED |
+                                                   (detail ? G_SIGNAL_MATCH_DETAIL : 0));
+  // Each one found is blocked until all have been, then unblocked again.
+  std::vector<gulong> found;
+  while (const gulong handler =
+             g_signal_handler_find(instance, match, id, detail, nullptr, nullptr, nullptr)) {
+    found.push_back(handler);
+    g_signal_handler_block(instance, handler);
+  }
+  for (const gulong handler : found) g_signal_handler_unblock(instance, handler);
+  return static_cast<guint>(found.size());
+}
+
+// Each resource's handlers as the layer left them at its start: this handler is connected after
+// the layer's.
+struct Seen {
+  std::string origin;
+  Lines lines;
+};
+
+void ResourceStarted(GObject*, GObject* resource, GObject*, gpointer data) {
+  auto* seen = static_cast<Seen*>(data);
+  gchar* uri = nullptr;
+  g_object_get(resource, "uri", &uri, nullptr);
+  std::string line = uri ? uri : "";
+  g_free(uri);
+  if (line.starts_with(seen->origin)) line.erase(0, seen->origin.size());
+  for (const char* signal : {"sent-request", "notify::response", "failed", "finished"}) {
+    line += std::string(" ") + signal + " " + std::to_string(Handlers(resource, signal));
+  }
+  seen->lines.push_back(line);
+}
+
+TEST_F(PageResourcesEngine, EachSignalOfThePageSResourcesHasOneHandler) {
+  server.Page("/page", "<title>Net</title><img src=\"/picture.png\"><img src=\"/missing.png\">");
+  server.Page("/picture.png", "not a picture", "image/png");
+  GObject* view = G_OBJECT(Browser().Widget().gobj());
+  EXPECT_EQ(Handlers(view, "resource-load-started"), 1u);
+
+  Seen seen{server.Url(""), {}};
+  const gulong watch =
+      g_signal_connect(view, "resource-load-started", G_CALLBACK(&ResourceStarted), &seen);
+  LoadAndWait("/page");
+  g_signal_handler_disconnect(view, watch);
+  std::ranges::sort(seen.lines);
+  EXPECT_EQ(seen.lines,
+            (Lines{"/missing.png sent-request 1 notify::response 1 failed 1 finished 1",
+                   "/page sent-request 1 notify::response 1 failed 1 finished 1",
+                   "/picture.png sent-request 1 notify::response 1 failed 1 finished 1"}));
+  // The report counts them from the same records.
+  EXPECT_TRUE(test::WaitFor([&] {
+    const auto report = Browser().Report();
+    return report.asked == 3 && report.loaded == 2 && report.failed == 1;
+  })) << Browser().Report().asked
+      << " asked";
+}
+
+}  // namespace
+}  // namespace enginetest
