@@ -1,7 +1,8 @@
 // The network log of a view's control: each request of the page shown, as the page's watcher
 // records it, with the engine's resource kept for its body; the page's timing read into it; the
 // log saved where the user chose, with or without the response bodies; and the files of the
-// folder for them, whose pages and times the log's pages decide.
+// folder for them, whose pages and times the log's pages decide. NetworkLogKeeper.cpp keeps the
+// log and its files; WebKitBrowserNetworkLogFiles.cpp saves it where the user chose.
 #pragma once
 
 #include "browser/Browser.h"
