@@ -2,10 +2,13 @@
 // the network log keeps each exchange): the view's resource-load-started and each resource's
 // signals have one handler each.
 #include "EngineFixture.h"
+#include "support/HarCheck.h"
 
 #include <glib-object.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,42 @@ TEST_F(PageResourcesEngine, EachSignalOfThePageSResourcesHasOneHandler) {
     return report.asked == 3 && report.loaded == 2 && report.failed == 1;
   })) << Browser().Report().asked
       << " asked";
+}
+
+// At the load's completion the report (its tip open) and the network log (its pages written as
+// files) both read the page's timing: one run of the script answers both.
+TEST_F(PageResourcesEngine, OneReadOfThePageSTimingServesTheReportAndTheLog) {
+  server.Page("/page", "<title>Timed</title><img src=\"/picture.png\">");
+  server.Page("/picture.png", "not a picture", "image/png");
+  std::string made = (std::filesystem::temp_directory_path() / "keshie-har-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(made.data()));
+  const std::filesystem::path folder = made;
+  auto options = BrowserLayerOptions("about:blank");
+  options.network_log_folder = folder;
+  browser::WebKitBrowserFactory writing(std::move(options), ui::BrowserPrompts());
+  {
+    HostedBrowser hosted_here{writing.Create(nullptr)};
+    browser::Browser& view = *hosted_here.browser;
+    view.SetReportTipOpen(true);
+    view.Navigate(server.Url("/page"));
+    EXPECT_TRUE(test::WaitFor([&] {
+      const auto report = view.Report();
+      return report.url == server.Url("/page") && report.timing_read &&
+             report.timing.load_event.has_value();
+    })) << "the report's timing";
+  }
+  // The page's file, written unread as the control goes, has what the completion's read gave.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry);
+  ASSERT_EQ(files.size(), 1u);
+  const auto check = test::CheckHar(files[0], {"pages.0.title"}, {"request.url", "timings.wait"});
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(check.errors, "");
+  EXPECT_EQ(check.log, "Timed");
+  ASSERT_EQ(check.entries.size(), 2u);
+  for (const std::string& entry : check.entries) {
+    EXPECT_EQ(entry.find(" | -1"), std::string::npos) << "unread: " << entry;
+  }
 }
 
 }  // namespace
