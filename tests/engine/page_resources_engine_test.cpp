@@ -86,8 +86,16 @@ TEST_F(PageResourcesEngine, EachSignalOfThePageSResourcesHasOneHandler) {
 // At the load's completion the report (its tip open) and the network log (its pages written as
 // files) both read the page's timing: one run of the script answers both.
 TEST_F(PageResourcesEngine, OneReadOfThePageSTimingServesTheReportAndTheLog) {
-  server.Page("/page", "<title>Timed</title><img src=\"/picture.png\">");
-  server.Page("/picture.png", "not a picture", "image/png");
+  // The picture holds the load event back: the commit's read, made long before it, gives no load
+  // event, and the completion's does.
+  server.Page("/page", "<title>Timed</title><img src=\"/slow.png\">");
+  server.Handle("/slow.png", [](const test::Request&) {
+    test::Response response;
+    response.content_type = "image/png";
+    response.body = "not a picture";
+    response.delay = 500ms;
+    return response;
+  });
   std::string made = (std::filesystem::temp_directory_path() / "keshie-har-XXXXXX").string();
   ASSERT_TRUE(mkdtemp(made.data()));
   const std::filesystem::path folder = made;
@@ -99,6 +107,7 @@ TEST_F(PageResourcesEngine, OneReadOfThePageSTimingServesTheReportAndTheLog) {
     browser::Browser& view = *hosted_here.browser;
     view.SetReportTipOpen(true);
     view.Navigate(server.Url("/page"));
+    // The log's part of the same answer came first.
     EXPECT_TRUE(test::WaitFor([&] {
       const auto report = view.Report();
       return report.url == server.Url("/page") && report.timing_read &&
@@ -109,14 +118,13 @@ TEST_F(PageResourcesEngine, OneReadOfThePageSTimingServesTheReportAndTheLog) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry);
   ASSERT_EQ(files.size(), 1u);
-  const auto check = test::CheckHar(files[0], {"pages.0.title"}, {"request.url", "timings.wait"});
+  // The page's load event comes from the read alone (a resource may end after it, and its
+  // phases then with the next read).
+  const auto check = test::CheckHar(files[0], {"pages.0.title", "pages.0.pageTimings.onLoad"});
   std::filesystem::remove_all(folder);
   EXPECT_EQ(check.errors, "");
-  EXPECT_EQ(check.log, "Timed");
-  ASSERT_EQ(check.entries.size(), 2u);
-  for (const std::string& entry : check.entries) {
-    EXPECT_EQ(entry.find(" | -1"), std::string::npos) << "unread: " << entry;
-  }
+  EXPECT_TRUE(check.log.starts_with("Timed | ")) << check.log;
+  EXPECT_NE(check.log, "Timed | -1") << "unread";
 }
 
 }  // namespace
