@@ -261,8 +261,10 @@ def main_session(site):
     with check("a certificate that no one trusts: the program's certificate page stands"):
         d.get(secure.url("/one"))
         expect(d.title == "One", False, "the page loaded")
-        body = d.find_element(By.TAG_NAME, "body").text
-        expect("证书" in body and "继续访问" in body, True, "the certificate page: %r" % body)
+        # The driver's load ends with the engine's failed load; the program's page stands in for
+        # it with a load of its own, which may still be under way.
+        wait_for(lambda: "证书" in d.find_element(By.TAG_NAME, "body").text and
+                 "继续访问" in d.find_element(By.TAG_NAME, "body").text, "the certificate page")
     s.quit()
 
 

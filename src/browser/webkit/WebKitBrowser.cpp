@@ -67,14 +67,27 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
   // A session's close of the view's window comes as the view's close request.
   if (driven) g_signal_connect(view, "close", G_CALLBACK(&WebKitBrowser::ViewClose), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(&WebKitBrowser::ViewContextMenu), this);
-  if (layer_->load_reports) {
-    g_signal_connect(view, "resource-load-started",
-                     G_CALLBACK(&WebKitBrowser::ViewResourceLoadStarted), this);
-  }
-  if (layer_->network_logs) {
-    g_signal_connect(view, "resource-load-started", G_CALLBACK(&WebKitBrowser::ViewResourceLogged),
-                     this);
-  }
+  resources_ = std::make_unique<PageResources>(view, cancellable_.get(), link_);
+  report_ = std::make_unique<ReportKeeper>(
+      layer_->load_reports, *resources_, [this] { queue_.Post([this] { RaiseReportChanged(); }); });
+  network_log_ = std::make_unique<NetworkLogKeeper>(NetworkLogKeeper::Control{
+      .kept = layer_->network_logs,
+      .link = link_,
+      .timing = *resources_,
+      .maker = layer_->har_maker,
+      .folder = layer_->network_log_folder,
+      .error_page_loading = [this] { return failures_.ErrorPageLoading(); },
+      .shown_title = [this]() -> std::optional<std::string> {
+        if (!document_shown_) return std::nullopt;
+        return document_shown_->title;
+      },
+      .not_written =
+          [this](const std::string& reason) {
+            queue_.Post([this, reason] { RaiseNetworkLogNotWritten(reason); });
+          },
+  });
+  resources_->Watch(layer_->load_reports ? report_.get() : nullptr,
+                    layer_->network_logs ? network_log_.get() : nullptr);
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(&WebKitBrowser::ViewMouseTargetChanged),
                    this);
   g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
@@ -82,10 +95,9 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
 }
 
 WebKitBrowser::~WebKitBrowser() {
-  Guarded([&] { WriteNetworkLogsAtEnd(); });
+  Guarded([&] { network_log_->WriteAtEnd(); });
   link_->browser = nullptr;
   prompts_.Dismiss();
-  report_change_.disconnect();
   WebKitWebView* view = view_.get();
   g_signal_handlers_disconnect_by_data(view, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);

@@ -55,14 +55,18 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         const char* uri = webkit_web_view_get_uri(view);
         browser->started_uri_ = uri ? uri : "";
         browser->redirects_ = 0;
-        browser->ReportLoadStarted(browser->started_uri_);
+        browser->network_log_->LoadStarted(browser->started_uri_,
+                                           browser->failures_.ErrorPageLoading());
+        browser->report_->LoadStarted(browser->started_uri_, browser->failures_.ErrorPageLoading());
         browser->Deliver(browser->loads_.Started());
         break;
       }
       case WEBKIT_LOAD_COMMITTED: {
-        browser->ReportCommitted();
-        browser->prompts_.DocumentCommitted();
         const char* given = webkit_web_view_get_uri(view);
+        browser->network_log_->Committed(given ? std::optional<std::string>(given) : std::nullopt,
+                                         browser->failures_.ErrorPageLoading());
+        browser->report_->Committed();
+        browser->prompts_.DocumentCommitted();
         const std::string uri = given ? given : "";
         if (const auto failed = browser->failures_.Committed(uri, browser->started_uri_)) {
           // Shown as a failed load: the page the engine took is replaced once its load ends.
@@ -74,14 +78,18 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         break;
       }
       case WEBKIT_LOAD_FINISHED:
-        browser->ReportLoadComplete();
+        // One read of the page's timing for both, where both want one.
+        browser->resources_->Together([&] {
+          browser->network_log_->LoadComplete();
+          browser->report_->LoadComplete();
+        });
         browser->Deliver(browser->loads_.Finished());
         browser->failures_.LoadFinished();
         break;
       case WEBKIT_LOAD_REDIRECTED: {
         ++browser->redirects_;
         const char* uri = webkit_web_view_get_uri(view);
-        browser->ReportRedirected(uri ? uri : "");
+        browser->report_->Redirected(uri ? uri : "");
         break;
       }
     }
@@ -94,7 +102,7 @@ gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* u
   const bool shows_page = Failures::GetsErrorPage(error);
   Guarded([&] {
     const std::string url = uri ? uri : "";
-    browser->ReportLoadFailed(error);
+    browser->report_->LoadFailed(error);
     if (shows_page) {
       browser->loads_.Failed(url);
     } else {
@@ -159,7 +167,7 @@ void WebKitBrowser::Reported(const PageReport& report) {
   } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
     scripts_.ErrorReported(*error);
   } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
-    ReportConsoleLine(*console);
+    report_->ConsoleReported(*console);
   }
 }
 
