@@ -8,7 +8,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libjson-glib-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth xdotool imagemagick x11-utils
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai

@@ -27,8 +27,10 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
   // context of the view it is related to.
   auto manager = GObjectRef<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
   WebKitWebContext* context = layer_->context.get();
-  if (plain && layer_->plain_context) {
-    context = layer_->plain_context.get();
+  if (plain) {
+    if (layer_->plain_context) context = layer_->plain_context.get();
+    // A web process serves one store of website data: a view with a store of its own shares
+    // none.
     related = nullptr;
   }
   gpointer object =
@@ -37,7 +39,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
                              "is-controlled-by-automation", driven, nullptr)
               : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
                              layer_->settings.get(), "user-content-manager", manager.get(),
-                             "is-controlled-by-automation", driven, nullptr);
+                             "is-controlled-by-automation", driven, "is-ephemeral", plain, nullptr);
   view_ = GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
   g_object_set_data_full(G_OBJECT(object), kWeakBrowserKey, new std::shared_ptr<WeakBrowser>(link_),
                          &DropWeakBrowser);

@@ -35,6 +35,7 @@
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/PopupWindows.h"
 #include "browser/webkit/WebKitDocument.h"
+#include "browser/webkit/WebKitSiteData.h"
 
 #include <sigc++/connection.h>
 #include <webkit2/webkit2.h>
@@ -72,6 +73,8 @@ struct BrowserCommons {
   std::optional<std::filesystem::path> network_log_folder;
   Prompts prompts;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
+  // The cookies and site storage of `context`, which the visible controls use.
+  std::unique_ptr<WebKitSiteData> site_data;
   // The context's WebDriver sessions, when it may be driven; goes before the context.
   std::unique_ptr<AutomationSessions> automation;
   // The toolkit's dark-theme preference as the desktop gave it, read before the first colour
@@ -87,8 +90,9 @@ void SetPreferredLanguages(WebKitWebContext* context, const std::vector<std::str
 class WebKitBrowser final : public Browser {
  public:
   // `related`: a view whose web process the new one shares, or none. `driven`: a view that the
-  // layer's WebDriver session drives. `plain`: in the layer's plain context where it has one
-  // (then unrelated).
+  // layer's WebDriver session drives. `plain`: a hidden control's, unrelated, in the layer's plain
+  // context where it has one, with website data of its own in memory: none of the run's cookies
+  // reach its requests, and nothing its pages store reaches the visible controls.
   WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related, bool driven,
                 bool plain = false);
   ~WebKitBrowser() override;
