@@ -47,6 +47,11 @@ std::optional<std::string> DomainProblem(const std::string& domain) {
 }
 
 std::optional<std::string> Problem(const Cookie& cookie) {
+  for (const std::string* text : {&cookie.name, &cookie.value, &cookie.domain, &cookie.path}) {
+    if (!g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
+      return "含有不是 UTF-8 的文字";
+    }
+  }
   if (auto problem = TextProblem(cookie.name, cookie.value)) return problem;
   if (auto problem = DomainProblem(cookie.domain)) return problem;
   if (!cookie.path.starts_with('/')) return "路径“" + cookie.path + "”不以 / 开头";

@@ -143,6 +143,7 @@ TEST(CookieFile, BadFilesAreRefusedNamingTheFileAndTheLineOrEntry) {
       {"x\tTRUE\t/\tFALSE\t0\ta\t1\nx\tTRUE\t/\tFALSE\t0\t\t1\n", T, "c：第 2 行：名称为空"},
       {"x\tTRUE\t/\tFALSE\t0\ta\t1\r\n\tTRUE\t/\tFALSE\t0\tb\t1\r\n", T, "c：第 2 行：域为空"},
       {"a=1; b=2\n", T, "c：第 1 行：应有 7 个以制表符分隔的字段，而不是 1 个"},
+      {"x\tTRUE\t/\tFALSE\t0\ta\t\xff\n", T, "c：第 1 行：含有不是 UTF-8 的文字"},
   };
   for (const BadCase& c : cases) {
     try {
