@@ -2,7 +2,7 @@
 // is asked for, or what to say instead of starting.
 #pragma once
 
-#include "browser/SiteData.h"
+#include "browser/Cookie.h"
 #include "emulation/Emulation.h"
 
 #include <optional>

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,24 +25,39 @@ using GObjectOwner = std::unique_ptr<T, GObjectUnref<T>>;
 
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
 
+// The file's text as an error line may show it: valid UTF-8, with line breaks and other controls
+// escaped as C does, so that the line stays one line.
+std::string Shown(std::string_view text) {
+  static const std::string kept = [] {
+    std::string bytes;
+    for (int c = 0x80; c <= 0xff; ++c) bytes += static_cast<char>(c);
+    return bytes;
+  }();
+  const GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  const GText escaped(g_strescape(valid.get(), kept.c_str()));
+  return escaped.get();
+}
+
 // What a cookie's name and value may not hold: what would end them in a Cookie header.
 std::optional<std::string> TextProblem(const std::string& name, const std::string& value) {
   if (name.empty()) return "名称为空";
   for (const unsigned char c : name) {
     if (c < 0x21 || c == 0x7f || c == ';' || c == '=' || c == ',') {
-      return "名称“" + name + "”含有不允许的字符";
+      return "名称“" + Shown(name) + "”含有不允许的字符";
     }
   }
   for (const unsigned char c : value) {
-    if (c < 0x20 || c == 0x7f || c == ';') return "cookie “" + name + "”的值含有不允许的字符";
+    if (c < 0x20 || c == 0x7f || c == ';')
+      return "cookie “" + Shown(name) + "”的值含有不允许的字符";
   }
   return std::nullopt;
 }
 
 std::optional<std::string> DomainProblem(const std::string& domain) {
   if (domain.empty() || domain == ".") return "域为空";
-  for (const unsigned char c : domain) {
-    if (c <= 0x20 || c == 0x7f || c == '/' || c == ';') return "域“" + domain + "”无效";
+  // A host name as the engine keeps it (in ASCII), or an address.
+  for (const char c : domain) {
+    if (!g_ascii_isalnum(c) && !std::strchr("-._:[]", c)) return "域“" + Shown(domain) + "”无效";
   }
   return std::nullopt;
 }
@@ -54,24 +70,16 @@ std::optional<std::string> Problem(const Cookie& cookie) {
   }
   if (auto problem = TextProblem(cookie.name, cookie.value)) return problem;
   if (auto problem = DomainProblem(cookie.domain)) return problem;
-  if (!cookie.path.starts_with('/')) return "路径“" + cookie.path + "”不以 / 开头";
+  if (!cookie.path.starts_with('/')) return "路径“" + Shown(cookie.path) + "”不以 / 开头";
+  for (const unsigned char c : cookie.path) {
+    if (c < 0x20 || c == 0x7f || c == ';')
+      return "路径“" + Shown(cookie.path) + "”含有不允许的字符";
+  }
   if (cookie.expiry && *cookie.expiry < 0) return "过期时间为负数";
   return std::nullopt;
 }
 
 // JSON, WebDriver's shape.
-
-const char* SameSiteName(SameSite same_site) {
-  switch (same_site) {
-    case SameSite::Strict:
-      return "Strict";
-    case SameSite::Lax:
-      return "Lax";
-    case SameSite::None:
-      break;
-  }
-  return "None";
-}
 
 // The entry's member as the value type asks, or none when it is absent or null; throws the
 // reason when it is of another type.
@@ -131,7 +139,7 @@ Cookie CookieOfEntry(JsonNode* node) {
     } else if (given == "Strict") {
       cookie.same_site = SameSite::Strict;
     } else if (given != "None") {
-      throw "sameSite 应为 Lax、Strict 或 None，而不是“" + std::string(given) + "”";
+      throw "sameSite 应为 Lax、Strict 或 None，而不是“" + Shown(given) + "”";
     }
   }
   if (auto problem = Problem(cookie)) throw *problem;
@@ -143,7 +151,7 @@ std::vector<Cookie> ParseJson(const std::string& text, const std::string& file) 
   GErrorOwner error;
   if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()),
                                   error.Out())) {
-    throw Error(file + "：不是有效的 JSON（" + error->message + "）");
+    throw Error(file + "：不是有效的 JSON（" + Shown(error->message) + "）");
   }
   JsonNode* root = json_parser_get_root(parser.get());
   if (!root || !JSON_NODE_HOLDS_ARRAY(root)) throw Error(file + "：应为 cookie 对象的数组");
@@ -213,7 +221,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
 bool Flag(std::string_view field, const char* name) {
   if (field == "TRUE") return true;
   if (field == "FALSE") return false;
-  throw std::string(name) + "应为 TRUE 或 FALSE，而不是“" + std::string(field) + "”";
+  throw std::string(name) + "应为 TRUE 或 FALSE，而不是“" + Shown(field) + "”";
 }
 
 Cookie CookieOfLine(std::string_view line, bool http_only) {
@@ -233,7 +241,7 @@ Cookie CookieOfLine(std::string_view line, bool http_only) {
   const auto [end, failure] =
       std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), expiry);
   if (failure != std::errc() || end != fields[4].data() + fields[4].size() || expiry < 0) {
-    throw "过期时间“" + std::string(fields[4]) + "”应为秒数（0 为会话 cookie）";
+    throw "过期时间“" + Shown(fields[4]) + "”应为秒数（0 为会话 cookie）";
   }
   if (expiry > 0) cookie.expiry = expiry;
   cookie.name = std::string(fields[5]);
@@ -307,7 +315,7 @@ std::vector<Cookie> Read(const std::string& path) {
   gsize length = 0;
   GErrorOwner error;
   if (!g_file_get_contents(path.c_str(), &contents, &length, error.Out())) {
-    throw Error(path + "：无法读取（" + error->message + "）");
+    throw Error(Shown(path) + "：无法读取（" + Shown(error->message) + "）");
   }
   const GText owned(contents);
   const std::string text(contents, length);
@@ -316,7 +324,7 @@ std::vector<Cookie> Read(const std::string& path) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     format = first != std::string::npos && text[first] == '[' ? Format::Json : Format::Netscape;
   }
-  return Parse(text, format, path);
+  return Parse(text, format, Shown(path));
 }
 
 void Save(const std::string& path, const std::vector<Cookie>& cookies) {
@@ -324,7 +332,7 @@ void Save(const std::string& path, const std::vector<Cookie>& cookies) {
   GErrorOwner error;
   if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()),
                            error.Out())) {
-    throw Error(path + "：无法写入（" + error->message + "）");
+    throw Error(Shown(path) + "：无法写入（" + Shown(error->message) + "）");
   }
 }
 

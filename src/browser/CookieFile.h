@@ -4,7 +4,7 @@
 // line (cookies.txt, from 1) or the entry (JSON, from 1) that is wrong.
 #pragma once
 
-#include "browser/SiteData.h"
+#include "browser/Cookie.h"
 
 #include <string>
 #include <vector>

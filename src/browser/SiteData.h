@@ -3,6 +3,7 @@
 // factory gives them out. Nothing here names an engine.
 #pragma once
 
+#include "browser/Cookie.h"
 #include "browser/Event.h"
 
 #include <cstdint>
@@ -12,24 +13,6 @@
 #include <vector>
 
 namespace browser {
-
-enum class SameSite { None, Lax, Strict };
-
-// One cookie, in WebDriver's terms: `domain` with a leading dot is a domain cookie (the host
-// and its subdomains), without one a host-only cookie.
-struct Cookie {
-  std::string name;
-  std::string value;
-  std::string domain;
-  std::string path = "/";
-  // Seconds since the epoch; none for a session cookie.
-  std::optional<std::int64_t> expiry;
-  bool secure = false;
-  bool http_only = false;
-  SameSite same_site = SameSite::Lax;
-
-  bool operator==(const Cookie&) const = default;
-};
 
 // The kinds of storage a site may hold besides cookies, as bits.
 enum StorageKind : unsigned {

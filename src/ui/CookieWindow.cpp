@@ -36,18 +36,6 @@ void Name(Gtk::Widget& control, const char* id, const std::string& name) {
   control.get_accessible()->set_name(name);
 }
 
-const char* SameSiteText(browser::SameSite same_site) {
-  switch (same_site) {
-    case browser::SameSite::Strict:
-      return "Strict";
-    case browser::SameSite::Lax:
-      return "Lax";
-    case browser::SameSite::None:
-      break;
-  }
-  return "None";
-}
-
 std::string Folded(const std::string& text) {
   const browser::GText folded(g_utf8_casefold(text.c_str(), -1));
   return folded ? folded.get() : text;
@@ -226,7 +214,7 @@ void CookieWindow::CookiesListed(std::vector<browser::Cookie> cookies) {
     row[columns_.size] = std::to_string(cookie.name.size() + cookie.value.size());
     row[columns_.http_only] = cookie.http_only ? "✓" : "";
     row[columns_.secure] = cookie.secure ? "✓" : "";
-    row[columns_.same_site] = SameSiteText(cookie.same_site);
+    row[columns_.same_site] = browser::SameSiteName(cookie.same_site);
   }
   // What was selected stays selected where it is still there.
   for (const auto& row : filtered_->children()) {

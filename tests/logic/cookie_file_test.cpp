@@ -133,6 +133,7 @@ TEST(CookieFile, BadFilesAreRefusedNamingTheFileAndTheLineOrEntry) {
        "c：第 1 项：cookie “a”的值含有不允许的字符"},
       {R"([{"name":"a","value":"1","domain":""}])", J, "c：第 1 项：域为空"},
       {R"([{"name":"a","value":"1","domain":"x/y"}])", J, "c：第 1 项：域“x/y”无效"},
+      {".#HttpOnly_x\tFALSE\t/\tFALSE\t0\ta\t1\n", T, "c：第 1 行：域“#HttpOnly_x”无效"},
       {"x\tTRUE\t/\tFALSE\t0\ta\n", T, "c：第 1 行：应有 7 个以制表符分隔的字段，而不是 6 个"},
       {"# c\n\nx\tyes\t/\tFALSE\t0\ta\t1\n", T,
        "c：第 3 行：第 2 个字段（子域）应为 TRUE 或 FALSE，而不是“yes”"},
@@ -144,6 +145,11 @@ TEST(CookieFile, BadFilesAreRefusedNamingTheFileAndTheLineOrEntry) {
       {"x\tTRUE\t/\tFALSE\t0\ta\t1\r\n\tTRUE\t/\tFALSE\t0\tb\t1\r\n", T, "c：第 2 行：域为空"},
       {"a=1; b=2\n", T, "c：第 1 行：应有 7 个以制表符分隔的字段，而不是 1 个"},
       {"x\tTRUE\t/\tFALSE\t0\ta\t\xff\n", T, "c：第 1 行：含有不是 UTF-8 的文字"},
+      // What is shown of the file stays on the line.
+      {R"([{"name":"a","value":"1","domain":"x\n域"}])", J, "c：第 1 项：域“x\\n域”无效"},
+      {"x\tTRUE\t/\tFALSE\t0\ta\x01\t1\n", T, "c：第 1 行：名称“a\\001”含有不允许的字符"},
+      {R"([{"name":"a","value":"1","domain":"x","path":"/\tFALSE"}])", J,
+       "c：第 1 项：路径“/\\tFALSE”含有不允许的字符"},
   };
   for (const BadCase& c : cases) {
     try {
