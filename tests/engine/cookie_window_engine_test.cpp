@@ -93,7 +93,8 @@ class CookieWindowEngine : public WindowTest {
     return told->value_or("");
   }
 
-  std::filesystem::path folder = g_dir_make_tmp("cookie-window-XXXXXX", nullptr);
+  std::filesystem::path folder =
+      browser::GText(g_dir_make_tmp("cookie-window-XXXXXX", nullptr)).get();
 };
 
 TEST_F(CookieWindowEngine, TheWindowShowsWhatPagesStoreFollowsThemAndItsChangesReachThem) {

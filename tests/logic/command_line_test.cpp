@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "browser/GlibOwners.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -141,7 +142,8 @@ TEST(CommandLine, HarDirNamesTheFolderForEachPageSNetworkLog) {
 }
 
 TEST(CommandLine, CookiesAreReadFromTheFileOrTheRunEndsNamingItsBadLine) {
-  const std::filesystem::path folder = g_dir_make_tmp("command-line-XXXXXX", nullptr);
+  const std::filesystem::path folder =
+      browser::GText(g_dir_make_tmp("command-line-XXXXXX", nullptr)).get();
   const std::string good = (folder / "good.txt").string();
   const std::string bad = (folder / "bad.txt").string();
   std::ofstream(good) << "a.test\tFALSE\t/\tFALSE\t0\tsid\t1\n";

@@ -1,5 +1,6 @@
 #include "browser/CookieFile.h"
 #include "browser/Error.h"
+#include "browser/GlibOwners.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -171,7 +172,8 @@ TEST(CookieFile, BadFilesAreRefusedNamingTheFileAndTheLineOrEntry) {
 }
 
 TEST(CookieFile, FilesAreReadAndWrittenByTheirNamesExtension) {
-  const std::filesystem::path folder = g_dir_make_tmp("cookie-file-XXXXXX", nullptr);
+  const std::filesystem::path folder =
+      browser::GText(g_dir_make_tmp("cookie-file-XXXXXX", nullptr)).get();
   const std::string json = (folder / "c.JSON").string();
   const std::string txt = (folder / "c.txt").string();
   cf::Save(json, EveryKind());

@@ -3,6 +3,7 @@
 // its buttons ask of the site data, export and import included.
 #include "FWeb.h"
 #include "browser/CookieFile.h"
+#include "browser/GlibOwners.h"
 #include "support/FakeSiteData.h"
 #include "support/Input.h"
 #include "support/MessageBoxes.h"
@@ -52,7 +53,7 @@ class CookieWindowTest : public testing::Test {
     window_->show();
     test::DrainEvents();
     test::ClearMessageBoxes();
-    folder_ = g_dir_make_tmp("cookie-window-XXXXXX", nullptr);
+    folder_ = browser::GText(g_dir_make_tmp("cookie-window-XXXXXX", nullptr)).get();
   }
   void TearDown() override {
     ui::SetOpenAnswerer(nullptr);
