@@ -183,8 +183,11 @@ TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAsksForTheDeviceBa
     const int& raised;
   } const cases[] = {
       {"保存整页截图...", pictures}, {"模拟设备", device_bars}, {"Cookie 与存储", cookies}};
+  int x = 400;
   for (const auto& c : cases) {
-    ASSERT_TRUE(Xdotool("mousemove --sync 400 300 click 3"));
+    // Somewhere new each time: xdotool's --sync waits for the pointer to move.
+    x += 20;
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(x) + " 300 click 3"));
     ASSERT_TRUE(test::WaitFor([] { return !ShownMenuItems().empty(); }));
     std::vector<std::string> labels;
     GtkWidget* item = nullptr;
