@@ -58,6 +58,10 @@ void Browser::RaiseNetworkLogAsked(bool bodies) {
   Guarded([&] { NetworkLogAsked.emit(bodies); });
 }
 
+void Browser::RaiseCookiesAsked() {
+  Guarded([&] { CookiesAsked.emit(); });
+}
+
 void Browser::RaiseNetworkLogNotWritten(const std::string& reason) {
   Guarded([&] { NetworkLogNotWritten.emit(reason); });
 }

@@ -6,6 +6,7 @@
 #include "browser/DocumentModel.h"
 #include "browser/Event.h"
 #include "browser/LoadReport.h"
+#include "browser/SiteData.h"
 
 #include <cstdint>
 #include <functional>
@@ -154,6 +155,9 @@ class Browser {
   // NetworkLogAsked(bodies): the user asked to save the page's network log, with the response
   // bodies or without (two items of the page's context menu while the control is attended).
   Event<Browser, void(bool)> NetworkLogAsked;
+  // CookiesAsked: the user asked for the window of the run's cookies and site storage (the
+  // page's context menu holds the item while the control is attended).
+  Event<Browser, void()> CookiesAsked;
   // NetworkLogNotWritten(reason): a network log file that the control writes of its own accord
   // (a folder for them was given at start) could not be written; the log goes on.
   Event<Browser, void(const std::string&)> NetworkLogNotWritten;
@@ -178,6 +182,7 @@ class Browser {
   void RaisePagePictureAsked();
   void RaiseDeviceBarAsked();
   void RaiseNetworkLogAsked(bool bodies);
+  void RaiseCookiesAsked();
   void RaiseNetworkLogNotWritten(const std::string& reason);
   void RaiseReportChanged();
 };
@@ -191,6 +196,9 @@ class BrowserFactory {
   // A control that is never shown in a window and that no one drives (the hidden browser): a
   // WebDriver session never sees it among its windows.
   virtual std::unique_ptr<Browser> CreateHidden(Browser* related) { return Create(related); }
+  // The cookies and site storage of the controls made by Create, or none where the controls
+  // keep nothing the windows may see. The hidden controls' are their own and are not these.
+  virtual SiteData* Sites() { return nullptr; }
 };
 
 }  // namespace browser

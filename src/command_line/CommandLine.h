@@ -2,6 +2,7 @@
 // is asked for, or what to say instead of starting.
 #pragma once
 
+#include "browser/Cookie.h"
 #include "emulation/Emulation.h"
 
 #include <optional>
@@ -25,6 +26,8 @@ struct StartOptions {
   emulation::Settings emulation;
   // Where each top-level page's network log is written as a HAR file of its own.
   std::optional<std::string> har_dir = {};
+  // The cookies the run starts with, read from the file given (JSON or cookies.txt).
+  std::vector<browser::Cookie> cookies = {};
 };
 
 // Either the options to start with, or the end of the run: the status to exit with and what

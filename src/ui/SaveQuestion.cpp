@@ -17,32 +17,29 @@ SaveAnswerer& Answerer() {
   return answerer;
 }
 
-}  // namespace
-
-std::string DownloadFolder() {
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (folder && g_file_test(folder, G_FILE_TEST_IS_DIR)) return folder;
-  return g_get_home_dir();
+OpenAnswerer& OpenAnswers() {
+  static OpenAnswerer answerer;
+  return answerer;
 }
 
-std::function<void()> AskSavePath(Gtk::Window* owner, const std::string& name, SaveAnswer answer) {
-  if (Answerer()) {
-    answer(Answerer()(name, DownloadFolder()), owner);
-    return [] {};
-  }
+std::function<void()> AskPath(Gtk::Window* owner, Gtk::FileChooserAction action,
+                              const std::string& name, SaveAnswer answer) {
+  const bool save = action == Gtk::FILE_CHOOSER_ACTION_SAVE;
   auto chooser = std::make_shared<std::unique_ptr<Gtk::FileChooserDialog>>(
-      std::make_unique<Gtk::FileChooserDialog>("保存文件", Gtk::FILE_CHOOSER_ACTION_SAVE));
+      std::make_unique<Gtk::FileChooserDialog>(save ? "保存文件" : "打开文件", action));
   Gtk::FileChooserDialog& box = **chooser;
   if (owner) box.set_transient_for(*owner);
   // A driven window stays the driver's while the question waits for someone (the driver's end
   // closes its windows, which a modal chooser would hold).
   box.set_modal(!Driven());
   box.add_button("取消", Gtk::RESPONSE_CANCEL);
-  box.add_button("保存", Gtk::RESPONSE_ACCEPT);
+  box.add_button(save ? "保存" : "打开", Gtk::RESPONSE_ACCEPT);
   box.set_default_response(Gtk::RESPONSE_ACCEPT);
-  box.set_do_overwrite_confirmation(true);
   box.set_current_folder(DownloadFolder());
-  box.set_current_name(name);
+  if (save) {
+    box.set_do_overwrite_confirmation(true);
+    box.set_current_name(name);
+  }
   // Ends the chooser once; it is destroyed after the handler that ended it has returned.
   const auto end = [chooser] {
     std::shared_ptr<Gtk::FileChooserDialog> ending(std::move(*chooser));
@@ -65,8 +62,36 @@ std::function<void()> AskSavePath(Gtk::Window* owner, const std::string& name, S
   return end;
 }
 
+}  // namespace
+
+std::string DownloadFolder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder && g_file_test(folder, G_FILE_TEST_IS_DIR)) return folder;
+  return g_get_home_dir();
+}
+
+std::function<void()> AskSavePath(Gtk::Window* owner, const std::string& name, SaveAnswer answer) {
+  if (Answerer()) {
+    answer(Answerer()(name, DownloadFolder()), owner);
+    return [] {};
+  }
+  return AskPath(owner, Gtk::FILE_CHOOSER_ACTION_SAVE, name, std::move(answer));
+}
+
 void SetSaveAnswerer(SaveAnswerer answerer) {
   Answerer() = std::move(answerer);
+}
+
+std::function<void()> AskOpenPath(Gtk::Window* owner, SaveAnswer answer) {
+  if (OpenAnswers()) {
+    answer(OpenAnswers()(DownloadFolder()), owner);
+    return [] {};
+  }
+  return AskPath(owner, Gtk::FILE_CHOOSER_ACTION_OPEN, "", std::move(answer));
+}
+
+void SetOpenAnswerer(OpenAnswerer answerer) {
+  OpenAnswers() = std::move(answerer);
 }
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-// The question where a download is saved: the desktop's file chooser.
+// The questions where a file is saved and which file is opened: the desktop's file chooser.
 #pragma once
 
 #include <gtkmm/window.h>
@@ -24,5 +24,12 @@ std::function<void()> AskSavePath(Gtk::Window* owner, const std::string& name, S
 using SaveAnswerer =
     std::function<std::optional<std::string>(const std::string& name, const std::string& folder)>;
 void SetSaveAnswerer(SaveAnswerer answerer);
+
+// Asks which file to open: an open chooser, modal to `owner`, in DownloadFolder(). Answers as
+// AskSavePath does.
+std::function<void()> AskOpenPath(Gtk::Window* owner, SaveAnswer answer);
+// While set, AskOpenPath answers at once with what it gives. For tests.
+using OpenAnswerer = std::function<std::optional<std::string>(const std::string& folder)>;
+void SetOpenAnswerer(OpenAnswerer answerer);
 
 }  // namespace ui

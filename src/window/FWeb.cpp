@@ -2,6 +2,7 @@
 
 #include "browser/Guard.h"
 #include "console/ScriptGuard.h"
+#include "ui/CookieWindow.h"
 #include "ui/TypeAhead.h"
 
 #include <gtkmm/entry.h>
@@ -10,7 +11,8 @@
 
 TF_Web* F_Web = nullptr;
 
-TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : settings_(settings) {
+TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory)
+    : settings_(settings), site_data_(factory.Sites()) {
   IE = factory.Create(nullptr);
   IE2 = factory.CreateHidden(IE.get());
   // The hidden browser's pages are the address services' and the pop-ups it relays: nobody is
@@ -36,6 +38,7 @@ TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory) : set
 
 TF_Web::~TF_Web() {
   if (F_Web == this) F_Web = nullptr;
+  ui::CloseCookieWindowOf(this);
   probe_timeout_.disconnect();
 }
 
@@ -96,6 +99,8 @@ void TF_Web::WireHandlers() {
   IE->PagePictureAsked.connect(sigc::mem_fun(*this, &TF_Web::IEPagePictureAsked));
   // Device emulation.
   IE->DeviceBarAsked.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarToggle));
+  // The run's cookies and site storage.
+  IE->CookiesAsked.connect(sigc::mem_fun(*this, &TF_Web::CookiesWindowShow));
   DeviceBar.Changed.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarChange));
   DeviceBar.ReloadAsked.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarReload));
   // The page's network log.

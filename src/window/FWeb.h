@@ -164,6 +164,9 @@ class TF_Web : public Gtk::Window {
   void ApplyStartOptions(const command_line::StartOptions& start);
   // A WebDriver session drives the window, or no longer does.
   void ShowAutomationBar(bool shown);
+  // The run's cookies and site storage: their window, opened or brought up (Ctrl+Shift+K and
+  // the page's context menu).
+  void CookiesWindowShow();
   // Device emulation. The bar shown or hidden (Ctrl+Shift+M and the page's context menu).
   void DeviceBarToggle();
   void DeviceBarChange();
@@ -203,6 +206,8 @@ class TF_Web : public Gtk::Window {
 
   Settings settings_;
   emulation::Settings emulation_;
+  // The factory's cookies and site storage, or none.
+  browser::SiteData* site_data_ = nullptr;
   // The shown document's close guard has yet to run (it waits on a blank page).
   bool close_guard_due_ = false;
   // Recovery after engine faults: which page was reloaded after losing its process.

@@ -9,10 +9,11 @@
 
 namespace {
 
-enum class KeyCommand { None, Refresh, RefreshPastCache, Inspector, DeviceBar };
+enum class KeyCommand { None, Refresh, RefreshPastCache, Inspector, DeviceBar, Cookies };
 
 // F5 and Ctrl+R reload; Ctrl+F5, Ctrl+Shift+R and Shift+Alt+R reload past the cache; F12 and
-// Ctrl+Shift+I show and hide the inspector; Ctrl+Shift+M the device bar.
+// Ctrl+Shift+I show and hide the inspector; Ctrl+Shift+M the device bar; Ctrl+Shift+K the
+// cookies' window.
 KeyCommand CommandOf(const GdkEventKey& event) {
   const guint modifiers = event.state & gtk_accelerator_get_default_mod_mask();
   const guint key = gdk_keyval_to_lower(event.keyval);
@@ -24,6 +25,7 @@ KeyCommand CommandOf(const GdkEventKey& event) {
     return KeyCommand::Inspector;
   }
   if (key == GDK_KEY_m && modifiers == (kCtrl | kShift)) return KeyCommand::DeviceBar;
+  if (key == GDK_KEY_k && modifiers == (kCtrl | kShift)) return KeyCommand::Cookies;
   if ((key == GDK_KEY_F5 && modifiers == kCtrl) ||
       (key == GDK_KEY_r && (modifiers == (kCtrl | kShift) || modifiers == (kShift | kAlt)))) {
     return KeyCommand::RefreshPastCache;
@@ -97,6 +99,9 @@ bool TF_Web::FormKeyDown(GdkEventKey* event) {
       return true;
     case KeyCommand::DeviceBar:
       DeviceBarToggle();
+      return true;
+    case KeyCommand::Cookies:
+      CookiesWindowShow();
       return true;
     case KeyCommand::Refresh:
     case KeyCommand::RefreshPastCache:

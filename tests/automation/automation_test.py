@@ -2,18 +2,20 @@
 """Drives the real program through the real WebKitWebDriver with Selenium against pages served
 on 127.0.0.1, and checks each command by its effect: at the server, in the page, or in what the
 driver reports. Also the command line without a session: an address, --help, --version and a
-bad option.
+bad option, and --cookies.
 
 Usage: automation_test.py PROGRAM VERSION. Runs on the display it is given (with-xvfb.sh).
 Prints one line per check and a summary; exits 1 when a check failed.
 """
 
 import contextlib
+import json
 import os
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -369,6 +371,54 @@ def command_line(site):
             program.wait(DEADLINE)
         expect(program.returncode, 0, "status")
         expect(run_folders(program.pid), [], "run folders left")
+    seeded_runs(site, quiet)
+
+
+def seeded_runs(site, quiet):
+    # A cookie of the site and one that the address probe's host would be sent, were the probe's
+    # jar the run's.
+    cookies = [{"name": "login", "value": "tester", "domain": "127.0.0.1", "path": "/",
+                "secure": False, "httpOnly": True, "expiry": int(time.time()) + 3600,
+                "sameSite": "Lax"},
+               {"name": "tracker", "value": "1", "domain": ".example.invalid", "path": "/",
+                "secure": False, "httpOnly": False, "sameSite": "None"}]
+    folder = tempfile.mkdtemp(prefix="keshie-cookies-")
+    files = {"json": os.path.join(folder, "jar.json"), "txt": os.path.join(folder, "jar.txt")}
+    with open(files["json"], "w") as out:
+        json.dump(cookies, out)
+    with open(files["txt"], "w") as out:
+        out.write("# Netscape HTTP Cookie File\n#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tlogin"
+                  "\ttester\n.example.invalid\tTRUE\t/\tFALSE\t0\ttracker\t1\n")
+    for kind, path in sorted(files.items()):
+        with check("--cookies=FILE (%s) seeds the run: its first request carries them, the "
+                   "address probe's none" % kind):
+            page = "/seeded-" + kind
+            probes = len(site.seen("/ip2city.asp"))
+            program = subprocess.Popen([PROGRAM, "--cookies=" + path, site.url(page)],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: site.seen(page), "the address's request")
+                wait_for(lambda: len(site.seen("/ip2city.asp")) > probes, "the probe's request")
+            finally:
+                stop(program.pid)
+                program.wait(DEADLINE)
+            expect(site.seen(page)[0]["cookie"], "login=tester", "the first request's cookies")
+            probe = site.seen("/ip2city.asp")[probes]
+            expect((probe["host"], probe["cookie"]), (site_pages.PROBE_HOST, ""),
+                   "the probe's cookies")
+    with check("a bad cookie file: one line that names it and its line, status 1, no window"):
+        bad = os.path.join(folder, "bad.txt")
+        with open(bad, "w") as out:
+            out.write("127.0.0.1\tFALSE\t/\tFALSE\t0\tok\t1\n127.0.0.1\tFALSE\t/\n")
+        run = subprocess.run([PROGRAM, "--cookies=" + bad], env=quiet, capture_output=True,
+                             text=True, timeout=DEADLINE)
+        expect(run.returncode, 1, "status")
+        expect(len(run.stderr.splitlines()), 1, "lines on standard error")
+        expect(run.stderr.startswith("KeshIE：%s：第 2 行：" % bad), True, run.stderr)
+    for path in list(files.values()) + [os.path.join(folder, "bad.txt")]:
+        with contextlib.suppress(OSError):
+            os.remove(path)
+    os.rmdir(folder)
 
 
 if __name__ == "__main__":

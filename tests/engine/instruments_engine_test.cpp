@@ -169,19 +169,25 @@ bool Xdotool(const std::string& arguments) {
          g_spawn_check_wait_status(status, nullptr);
 }
 
-TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAndAsksForTheDeviceBar) {
+TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAsksForTheDeviceBarAndTheCookies) {
   server.Page("/m", "<title>M</title><p>text</p>");
   LoadAndWait("/m");
   int pictures = 0;
   int device_bars = 0;
+  int cookies = 0;
   Browser().PagePictureAsked.connect([&] { ++pictures; });
   Browser().DeviceBarAsked.connect([&] { ++device_bars; });
+  Browser().CookiesAsked.connect([&] { ++cookies; });
   struct Case {
     const char* label;
     const int& raised;
-  } const cases[] = {{"保存整页截图...", pictures}, {"模拟设备", device_bars}};
+  } const cases[] = {
+      {"保存整页截图...", pictures}, {"模拟设备", device_bars}, {"Cookie 与存储", cookies}};
+  int x = 400;
   for (const auto& c : cases) {
-    ASSERT_TRUE(Xdotool("mousemove --sync 400 300 click 3"));
+    // Somewhere new each time: xdotool's --sync waits for the pointer to move.
+    x += 20;
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(x) + " 300 click 3"));
     ASSERT_TRUE(test::WaitFor([] { return !ShownMenuItems().empty(); }));
     std::vector<std::string> labels;
     GtkWidget* item = nullptr;
@@ -209,7 +215,7 @@ TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAndAsksForTheDevic
     }
     ASSERT_TRUE(test::WaitFor([] { return ShownMenuItems().empty(); })) << c.label;
   }
-  EXPECT_EQ(pictures + device_bars, 2);
+  EXPECT_EQ(pictures + device_bars + cookies, 3);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
+#include "browser/GlibOwners.h"
 #include "command_line/CommandLine.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +147,36 @@ TEST(CommandLine, HarDirNamesTheFolderForEachPageSNetworkLog) {
     EXPECT_NE(parsed.error.find("--har-dir"), std::string::npos) << bad << parsed.error;
   }
   EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find("--har-dir=目录"), std::string::npos);
+}
+
+TEST(CommandLine, CookiesAreReadFromTheFileOrTheRunEndsNamingItsBadLine) {
+  const std::filesystem::path folder =
+      browser::GText(g_dir_make_tmp("command-line-XXXXXX", nullptr)).get();
+  const std::string good = (folder / "good.txt").string();
+  const std::string bad = (folder / "bad.txt").string();
+  std::ofstream(good) << "a.test\tFALSE\t/\tFALSE\t0\tsid\t1\n";
+  std::ofstream(bad) << "a.test\tFALSE\t/\tFALSE\t0\tsid\t1\n\nbroken line\n";
+
+  EXPECT_TRUE(Parse({"KeshIE"}, "1").start->cookies.empty());
+  const auto parsed = Parse({"KeshIE", "--cookies=" + good}, "1");
+  ASSERT_TRUE(parsed.start);
+  ASSERT_EQ(parsed.start->cookies.size(), 1u);
+  EXPECT_EQ(parsed.start->cookies[0].name, "sid");
+  EXPECT_EQ(parsed.start->cookies[0].domain, "a.test");
+
+  const auto refused = Parse({"KeshIE", "--cookies", bad}, "1");
+  EXPECT_FALSE(refused.start);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.error.starts_with("KeshIE：" + bad + "：第 3 行：")) << refused.error;
+  EXPECT_EQ(refused.error.find('\n'), refused.error.size() - 1) << refused.error;
+  for (const std::string& missing :
+       std::vector<std::string>{"--cookies=", "--cookies=" + (folder / "none.json").string()}) {
+    const auto none = Parse({"KeshIE", missing}, "1");
+    EXPECT_FALSE(none.start) << missing;
+    EXPECT_EQ(none.status, 1) << missing;
+  }
+  EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find("--cookies=文件"), std::string::npos);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(CommandLine, HelpAndVersionEndTheRunWithoutAnError) {

@@ -248,6 +248,8 @@ class ScriptedBrowser : public browser::Browser {
   // The items that save the page's network log, chosen.
   void ChooseNetworkLogItem(bool bodies) { RaiseNetworkLogAsked(bodies); }
   using browser::Browser::RaiseNetworkLogNotWritten;
+  // The item of the cookies' window, chosen.
+  void ChooseCookiesItem() { RaiseCookiesAsked(); }
 
  private:
   friend struct ScriptedAccess;
@@ -275,6 +277,9 @@ class ScriptedBrowserFactory : public browser::BrowserFactory {
   std::unique_ptr<browser::Browser> Create(browser::Browser* related) override;
   // Handed to every browser made from now on.
   browser::Prompts prompts;
+  // What Sites() gives: none unless the test sets it.
+  browser::SiteData* sites = nullptr;
+  browser::SiteData* Sites() override { return sites; }
 
   // Runs `setup` on the index-th browser (0 = the first made) as it is made, before Create
   // returns: for what must hold from the window's first call on.

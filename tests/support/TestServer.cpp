@@ -203,7 +203,8 @@ void TestServer::Respond(SoupServerMessage* message, const std::string& path, co
                         header("Cache-Control"),
                         !header("If-None-Match").empty() || !header("If-Modified-Since").empty(),
                         header("User-Agent"),
-                        header("Accept-Language")};
+                        header("Accept-Language"),
+                        header("Cookie")};
   const Response response = route.handler(request);
   if (response.delay.count() > 0) {
     soup_server_message_pause(message);
@@ -234,7 +235,12 @@ void TestServer::Respond(SoupServerMessage* message, const std::string& path, co
 void TestServer::Write(SoupServerMessage* message, const Response& response) {
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   for (const auto& [name, value] : response.headers) {
-    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    // Each cookie is a header of its own.
+    if (g_ascii_strcasecmp(name.c_str(), "Set-Cookie") == 0) {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    } else {
+      soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
   }
   soup_server_message_set_status(message, response.status, nullptr);
   if (response.stream) {

@@ -31,6 +31,7 @@ struct Request {
   bool conditional = false;     // it carries If-None-Match or If-Modified-Since
   std::string user_agent;       // the User-Agent header
   std::string accept_language;  // the Accept-Language header
+  std::string cookie;           // the Cookie header, empty without one
 };
 
 // A body made piece by piece as the connection takes it, so that the server never holds it

@@ -8,6 +8,7 @@
 #include "browser/webkit/AutomationSessions.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/PopupWindows.h"
+#include "browser/webkit/WebKitSiteData.h"
 
 #include <webkit2/webkit2.h>
 
@@ -36,6 +37,8 @@ struct BrowserCommons {
   std::optional<std::filesystem::path> network_log_folder;
   Prompts prompts;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
+  // The cookies and site storage of `context`, which the visible controls use.
+  std::unique_ptr<WebKitSiteData> site_data;
   // The context's WebDriver sessions, when it may be driven; goes before the context.
   std::unique_ptr<AutomationSessions> automation;
   // The toolkit's dark-theme preference as the desktop gave it, read before the first colour

@@ -16,8 +16,10 @@ GObjectRef<WebKitWebView> NewView(const BrowserCommons& layer, WebKitWebView* re
                                   bool plain) {
   auto manager = GObjectRef<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
   WebKitWebContext* context = layer.context.get();
-  if (plain && layer.plain_context) {
-    context = layer.plain_context.get();
+  if (plain) {
+    if (layer.plain_context) context = layer.plain_context.get();
+    // A web process serves one store of website data: a view with a store of its own shares
+    // none.
     related = nullptr;
   }
   gpointer object = related
@@ -26,7 +28,8 @@ GObjectRef<WebKitWebView> NewView(const BrowserCommons& layer, WebKitWebView* re
                                        "is-controlled-by-automation", driven, nullptr)
                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
                                        layer.settings.get(), "user-content-manager", manager.get(),
-                                       "is-controlled-by-automation", driven, nullptr);
+                                       "is-controlled-by-automation", driven, "is-ephemeral",
+                                       plain, nullptr);
   return GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
 }
 

@@ -29,6 +29,7 @@
 #include "browser/webkit/WebKitBrowserRecovery.h"
 #include "browser/webkit/WebKitBrowserScripts.h"
 #include "browser/webkit/WebKitDocument.h"
+#include "browser/webkit/WebKitSiteData.h"
 
 #include <webkit2/webkit2.h>
 
@@ -41,8 +42,9 @@ namespace browser::webkit {
 class WebKitBrowser final : public Browser {
  public:
   // `related`: a view whose web process the new one shares, or none. `driven`: a view that the
-  // layer's WebDriver session drives. `plain`: in the layer's plain context where it has one
-  // (then unrelated).
+  // layer's WebDriver session drives. `plain`: a hidden control's, unrelated, in the layer's plain
+  // context where it has one, with website data of its own in memory: none of the run's cookies
+  // reach its requests, and nothing its pages store reaches the visible controls.
   WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related, bool driven,
                 bool plain = false);
   ~WebKitBrowser() override;

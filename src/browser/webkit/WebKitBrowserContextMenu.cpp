@@ -50,6 +50,8 @@ gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu,
                &WebKitBrowser::RaisePagePictureAsked);
     AppendItem(menu, browser->link_, "emulate-device", "模拟设备",
                &WebKitBrowser::RaiseDeviceBarAsked);
+    AppendItem(menu, browser->link_, "cookies-and-storage", "Cookie 与存储",
+               &WebKitBrowser::RaiseCookiesAsked);
     if (browser->layer_->network_logs) {
       AppendItem(menu, browser->link_, "save-network-log", "保存网络日志(HAR)...",
                  &WebKitBrowser::RaiseNetworkLogAskedWithoutBodies);

@@ -97,6 +97,11 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
         },
         GConnectFlags{});
   }
+  // The hidden controls' views keep website data of their own (WebKitBrowser), so the run's
+  // cookies are the context's alone.
+  layer_->site_data = std::make_unique<webkit::WebKitSiteData>(
+      webkit_web_context_get_website_data_manager(context));
+  if (!options.cookies.empty()) layer_->site_data->Seed(options.cookies);
   if (options.automation) {
     layer_->automation = std::make_unique<webkit::AutomationSessions>(context);
   }
@@ -117,13 +122,14 @@ std::unique_ptr<Browser> WebKitBrowserFactory::Create(Browser* related) {
   return browser;
 }
 
-std::unique_ptr<Browser> WebKitBrowserFactory::CreateHidden(Browser* related) {
-  // A view related to a driven one is driven too, whatever it is made with: where the context
-  // may be driven, a hidden view shares no web process.
-  auto* related_browser =
-      layer_->automation ? nullptr : dynamic_cast<webkit::WebKitBrowser*>(related);
-  return std::make_unique<webkit::WebKitBrowser>(
-      layer_, related_browser ? related_browser->View() : nullptr, false, true);
+std::unique_ptr<Browser> WebKitBrowserFactory::CreateHidden(Browser*) {
+  // Its website data is its own, so it shares no web process with the visible controls (and
+  // is never driven with them).
+  return std::make_unique<webkit::WebKitBrowser>(layer_, nullptr, false, true);
+}
+
+SiteData* WebKitBrowserFactory::Sites() {
+  return layer_->site_data.get();
 }
 
 void WebKitBrowserFactory::ServeAutomation(AutomationHost host) {

@@ -5,6 +5,7 @@
 #include "browser/Automation.h"
 #include "browser/Browser.h"
 #include "browser/HostPrompts.h"
+#include "browser/SiteData.h"
 
 #include <filesystem>
 #include <memory>
@@ -52,11 +53,14 @@ class WebKitBrowserFactory final : public BrowserFactory {
     std::optional<std::filesystem::path> network_log_folder = {};
     // Whether the controls keep a network log at all: the benchmark's way to weigh its cost.
     bool network_logs = true;
+    // The cookies the run starts with, in the jar before the first control is made. The hidden
+    // controls never carry them: each has a jar of its own, kept in memory.
+    std::vector<Cookie> cookies = {};
   };
 
   // `prompts`: how a control shows a script error of its page while not silent, the page's
   // own dialogs, and the logins that servers ask for. Throws when the extension folder holds
-  // no extension.
+  // no extension, and when the engine takes none of the cookies.
   WebKitBrowserFactory(Options options, Prompts prompts, LoadReports reports = LoadReports::Kept);
   ~WebKitBrowserFactory() override;
 
@@ -64,6 +68,7 @@ class WebKitBrowserFactory final : public BrowserFactory {
   // memory; a crash or a busy page then affects both).
   std::unique_ptr<Browser> Create(Browser* related) override;
   std::unique_ptr<Browser> CreateHidden(Browser* related) override;
+  SiteData* Sites() override;
 
   // Who a session that drives the controls names and asks for windows; only with automation.
   void ServeAutomation(AutomationHost host);
