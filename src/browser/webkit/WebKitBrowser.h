@@ -29,7 +29,6 @@
 #include "browser/webkit/WebKitBrowserRecovery.h"
 #include "browser/webkit/WebKitBrowserScripts.h"
 #include "browser/webkit/WebKitDocument.h"
-#include "browser/webkit/WebKitSiteData.h"
 
 #include <webkit2/webkit2.h>
 
@@ -42,9 +41,8 @@ namespace browser::webkit {
 class WebKitBrowser final : public Browser {
  public:
   // `related`: a view whose web process the new one shares, or none. `driven`: a view that the
-  // layer's WebDriver session drives. `plain`: a hidden control's, unrelated, in the layer's plain
-  // context where it has one, with website data of its own in memory: none of the run's cookies
-  // reach its requests, and nothing its pages store reaches the visible controls.
+  // layer's WebDriver session drives. `plain`: a hidden control's, unrelated, in the plain context
+  // where there is one, with website data of its own in memory, which shares no cookie.
   WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebView* related, bool driven,
                 bool plain = false);
   ~WebKitBrowser() override;
