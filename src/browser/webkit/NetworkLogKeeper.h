@@ -7,6 +7,7 @@
 
 #include "browser/Browser.h"
 #include "browser/HarFile.h"
+#include "browser/HarWriter.h"
 #include "browser/NetworkLogPages.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/WebKitDocument.h"
@@ -81,8 +82,8 @@ class NetworkLogKeeper {
   // The file's last timing has come (`answered`) or its deadline has: it is written now, if it
   // has not been.
   void FileDue(std::uint64_t number, bool answered);
-  // A failure is said on standard error and, when `tell`, raised.
-  void Write(const NetworkLog& log, bool tell);
+  // Handed to the writer; a failure is said on standard error and, when `tell`, raised.
+  void Write(NetworkLog log, bool tell);
 
   Control control_;
   NetworkLogPages pages_;
@@ -91,6 +92,9 @@ class NetworkLogKeeper {
   // The deadlines of the files whose last timing is being read.
   using Deadline = std::pair<std::uint64_t, sigc::connection>;
   std::vector<Deadline> deadlines_;
+  // Makes and writes the files off the main thread; the last member, so that it waits for them
+  // before the rest goes.
+  HarWriter writer_;
 };
 
 }  // namespace browser::webkit
