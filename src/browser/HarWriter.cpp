@@ -140,12 +140,13 @@ void HarWriter::Hand(std::function<Outcome()> work, Done done) {
   g_thread_pool_push(Worker(), job.release(), nullptr);
 }
 
-void HarWriter::Wait() {
-  {
-    std::unique_lock lock(state_->mutex);
-    state_->written.wait(lock, [&] { return state_->outstanding == 0; });
-  }
-  state_->Tell();
+std::vector<HarWriter::Outcome> HarWriter::Wait() {
+  std::unique_lock lock(state_->mutex);
+  state_->written.wait(lock, [&] { return state_->outstanding == 0; });
+  std::vector<Outcome> left;
+  for (auto& [outcome, done] : state_->in) left.push_back(std::move(outcome));
+  state_->in.clear();
+  return left;
 }
 
 std::size_t HarWriter::Outstanding() const {

@@ -38,9 +38,9 @@ class HarWriter {
   // `log` as a new file of the page's name (HarFileName) in `folder` (WriteNewHarFile).
   void AddNew(std::filesystem::path folder, NetworkLog log, HarMaker maker, Done done);
 
-  // Blocks until every file handed out has been written or has failed; their outcomes are told
-  // on the main context as it turns again.
-  void Wait();
+  // Blocks until every file handed out has been written or has failed, as the program ends. Gives
+  // the outcomes not yet told, which are told no more: nobody may be there to hear them.
+  std::vector<Outcome> Wait();
   // The files handed out and not yet written.
   std::size_t Outstanding() const;
 

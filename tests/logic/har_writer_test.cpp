@@ -143,7 +143,7 @@ TEST_F(HarWriterTest, FilesKeepTheirOrderAndASavedLogHasItsBodies) {
 }
 
 // The program's end waits for what is still being written: the files are whole once Wait
-// returns, which tells their outcomes itself; a writer that goes waits too, and tells nothing.
+// returns, with the outcomes not yet told, which are told no more; a writer that goes waits too.
 TEST_F(HarWriterTest, TheEndWaitsForTheFilesStillBeingWritten) {
   Outcomes outcomes;
   {
@@ -151,22 +151,25 @@ TEST_F(HarWriterTest, TheEndWaitsForTheFilesStillBeingWritten) {
     for (const char* host : {"http://a.test/", "http://b.test/", "http://c.test/"}) {
       writer.AddNew(folder_, Log(NetworkLog::kEntriesKept, host), kMaker, Into(outcomes));
     }
-    writer.Wait();
+    std::ofstream(folder_ / "in-the-way") << "x";
+    writer.AddNew(folder_ / "in-the-way" / "x", Log(1), kMaker, Into(outcomes));
+    const Outcomes left = writer.Wait();
     EXPECT_EQ(writer.Outstanding(), 0u);
-    ASSERT_EQ(outcomes.size(), 3u);
-    EXPECT_EQ(Names(folder_).size(), 3u);
-    for (const auto& outcome : outcomes) {
-      EXPECT_EQ(Entries(outcome.path), NetworkLog::kEntriesKept) << outcome.path;
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(Names(folder_).size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(left[i].error, std::nullopt);
+      EXPECT_EQ(Entries(left[i].path), NetworkLog::kEntriesKept) << left[i].path;
     }
+    EXPECT_TRUE(left[3].error.has_value());
     writer.AddNew(folder_, Log(NetworkLog::kEntriesKept, "http://d.test/"), kMaker, Into(outcomes));
   }
   const auto last = folder_ / browser::HarFileName("http://d.test/", kWhen);
-  EXPECT_EQ(Names(folder_).size(), 4u);
+  EXPECT_EQ(Names(folder_).size(), 5u);
   EXPECT_EQ(Entries(last), NetworkLog::kEntriesKept);
-  // Its outcome, had the main loop turned, is dropped with the writer.
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
-  EXPECT_EQ(outcomes.size(), 3u);
+  EXPECT_TRUE(outcomes.empty()) << "told at the end";
 }
 
 // Writers on threads of their own, all at once and all of one name: each file whole under a

@@ -17,6 +17,10 @@ namespace {
 // How long a page that is going may take to give its last timing before its file is written.
 constexpr unsigned kLastTimingMs = 1000;
 
+std::string NotWritten(const HarWriter::Outcome& outcome) {
+  return "无法写入网络日志：" + outcome.error.value_or("");
+}
+
 }  // namespace
 
 NetworkLogKeeper::NetworkLogKeeper(Control control) : control_(std::move(control)) {
@@ -132,7 +136,7 @@ void NetworkLogKeeper::Write(NetworkLog log, bool tell) {
   writer_.AddNew(*control_.folder, std::move(log), control_.maker,
                  [creator, not_written](const HarWriter::Outcome& outcome) {
                    if (!outcome.error) return;
-                   const std::string reason = "无法写入网络日志：" + *outcome.error;
+                   const std::string reason = NotWritten(outcome);
                    std::cerr << creator << "：" << reason << "\n";
                    if (not_written) not_written(reason);
                  });
@@ -142,8 +146,11 @@ void NetworkLogKeeper::WriteAtEnd() {
   for (auto& deadline : deadlines_) deadline.second.disconnect();
   deadlines_.clear();
   for (NetworkLog& log : pages_.AtEnd(control_.shown_title())) Write(std::move(log), false);
-  // The program may end once the control goes: its files are whole before then.
-  writer_.Wait();
+  // The program may end once the control goes: its files are whole before then. What failed is
+  // said on standard error alone, as nobody is there to be told.
+  for (const auto& outcome : writer_.Wait()) {
+    if (outcome.error) std::cerr << control_.maker.creator << "：" << NotWritten(outcome) << "\n";
+  }
 }
 
 }  // namespace browser::webkit
