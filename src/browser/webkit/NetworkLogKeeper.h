@@ -1,7 +1,8 @@
 // The network log of a view's control: each request of the page shown, as the page's watcher
 // records it, with the engine's resource kept for its body; the page's timing read into it; the
 // log saved where the user chose, with or without the response bodies; and the files of the
-// folder for them, whose pages and times the log's pages decide. NetworkLogKeeper.cpp keeps the
+// folder for them, whose pages and times the log's pages decide. The files' text is made and
+// written on the writer's worker, off the main loop. NetworkLogKeeper.cpp keeps the
 // log and its files; WebKitBrowserNetworkLogFiles.cpp saves it where the user chose.
 #pragma once
 
@@ -59,7 +60,7 @@ class NetworkLogKeeper {
   void LoadComplete();
   void Save(const std::string& path, bool bodies, Browser::SaveDone done);
   std::string FileName() const;
-  // The files still to write, written now: the control goes.
+  // The files still to write, handed to the writer, and every file waited for: the control goes.
   void WriteAtEnd();
 
   // The page's requests, as the watcher records them.
