@@ -1,6 +1,7 @@
 // The network log's files made and written off the main thread: the main loop turns while a
 // full log is written, outcomes come back on it, files keep the order they were handed out in,
 // and the end waits for them.
+#include "browser/Error.h"
 #include "browser/HarFile.h"
 #include "browser/HarWriter.h"
 #include "browser/NetworkLog.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -178,14 +180,23 @@ TEST_F(HarWriterTest, WritersAtOnceOfOneNameEachGetANameOfTheirOwn) {
   constexpr int kWriters = 8;
   std::vector<std::string> texts(kWriters);
   std::vector<fs::path> paths(kWriters);
+  std::mutex failed_mutex;
+  Lines failed;
   for (int i = 0; i < kWriters; ++i) texts[i] = std::string(200000, 'a' + i);
   {
     std::vector<std::jthread> writers;
     for (int i = 0; i < kWriters; ++i) {
-      writers.emplace_back(
-          [&, i] { paths[i] = browser::WriteNewHarFile(folder_, "same.har", texts[i]); });
+      writers.emplace_back([&, i] {
+        try {
+          paths[i] = browser::WriteNewHarFile(folder_, "same.har", texts[i]);
+        } catch (const browser::Error& error) {
+          const std::lock_guard lock(failed_mutex);
+          failed.push_back(error.what());
+        }
+      });
     }
   }
+  EXPECT_EQ(failed, Lines{});
   Lines expected = {"same.har"};
   for (int n = 2; n <= kWriters; ++n) expected.push_back("same-" + std::to_string(n) + ".har");
   std::ranges::sort(expected);
