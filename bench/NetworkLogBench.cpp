@@ -1,5 +1,7 @@
 #include "NetworkLogBench.h"
 
+#include "browser/HarFile.h"
+#include "browser/HarWriter.h"
 #include "browser/NetworkLog.h"
 #include "support/HarCheck.h"
 
@@ -107,6 +109,73 @@ void NetworkLogFiles() {
   if (!check.errors.empty() || check.entries.size() != browser::NetworkLog::kEntriesKept) {
     throw std::runtime_error(figure + ": the poller's log is not 5,000 valid entries");
   }
+}
+
+std::vector<Figure> HarFileCost() {
+  const browser::HarMaker maker{"KeshIE", "1", "KeshIE", "1"};
+  const auto folder = NewFolder();
+  const auto saved = folder / "saved.har";
+  std::vector<Figure> figures;
+  for (const std::size_t entries : {std::size_t{100}, browser::NetworkLog::kEntriesKept}) {
+    const std::string size = entries == 100 ? "100 requests" : "5,000 entries";
+    const auto log =
+        test::PageLog(entries, "http://a.test/", browser::NetworkLog::WallClock::now());
+    const std::string name = browser::HarFileName(log.Page().url, log.Page().started);
+    Figure text{"HAR text: " + size, "ms", {}, {}};
+    Figure file{"HAR page file, UI thread: " + size, "ms", {}, {}};
+    Figure save{"HAR save, UI thread: " + size, "ms", {}, {}};
+    Figure whole{"HAR page file, worker's whole write: " + size, "ms", {}, {}};
+    browser::HarWriter writer;
+    bool done = false;
+    const auto told = [&](const browser::HarWriter::Outcome& outcome) {
+      if (outcome.error) std::fprintf(stderr, "%s: %s\n", name.c_str(), outcome.error->c_str());
+      done = true;
+    };
+    const auto wait = [&] {
+      WaitOrStop(
+          whole.name, "no file", [&] { return done; }, 60s);
+      done = false;
+    };
+    // The first run warms up.
+    for (int run = 0; run <= kRuns; ++run) {
+      auto start = Clock::now();
+      const std::string made = browser::HarText(log, maker);
+      const double text_ms = Ms(Clock::now() - start);
+      if (made.empty()) throw std::runtime_error("no HAR text");
+      start = Clock::now();
+      browser::WriteNewHarFile(folder, name, browser::HarText(log, maker));
+      const double file_before = Ms(Clock::now() - start);
+      start = Clock::now();
+      browser::WriteHarFile(saved, browser::HarText(log, maker));
+      const double save_before = Ms(Clock::now() - start);
+
+      // A page's log is the pages' own once it goes: it is moved to the writer.
+      browser::NetworkLog going = log;
+      start = Clock::now();
+      writer.AddNew(folder, std::move(going), maker, told);
+      const double file_after = Ms(Clock::now() - start);
+      wait();
+      const double whole_ms = Ms(Clock::now() - start);
+      // A save goes on with the shown page's log: it is copied.
+      start = Clock::now();
+      writer.Replace(saved, log, maker, std::nullopt, told);
+      const double save_after = Ms(Clock::now() - start);
+      wait();
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::filesystem::remove(entry);
+      }
+      if (run == 0) continue;
+      text.ours.push_back(text_ms);
+      file.ours.push_back(file_after);
+      file.bare.push_back(file_before);
+      save.ours.push_back(save_after);
+      save.bare.push_back(save_before);
+      whole.ours.push_back(whole_ms);
+    }
+    figures.insert(figures.end(), {text, file, save, whole});
+  }
+  std::filesystem::remove_all(folder);
+  return figures;
 }
 
 }  // namespace bench

@@ -19,4 +19,10 @@ std::vector<Figure> NetworkLogCost(InProcess& in);
 // the program's memory stays flat. Prints what it found; throws when a check fails.
 void NetworkLogFiles();
 
+// What a page's file and a saved log cost the UI thread, for a page of 100 requests and a full
+// log of 5,000 (three headers each way, no bodies): made and written on it (the "bare" column,
+// as it was), against handing a page's log, or a copy of the shown one, to the worker. Beside
+// them, absolute: the text alone, and the worker's whole write until its outcome is told.
+std::vector<Figure> HarFileCost();
+
 }  // namespace bench

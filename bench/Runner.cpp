@@ -62,9 +62,9 @@ std::vector<Figure> StartUpAndMemory() {
 
 namespace {
 
-const std::vector<std::string> kGroups = {"start-up",   "loads",   "layer",       "report",
-                                          "console",    "history", "peers",       "peer-loads",
-                                          "real-pages", "soak",    "network-log", "har-files"};
+const std::vector<std::string> kGroups = {
+    "start-up",   "loads",      "layer", "report",      "console",   "history", "peers",
+    "peer-loads", "real-pages", "soak",  "network-log", "har-files", "har-text"};
 
 }  // namespace
 
@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     if (chosen.count("soak")) bench::SoakRun();
     // Only when asked for: it takes over a minute.
     if (chosen.count("har-files")) bench::NetworkLogFiles();
+    if (chosen.count("har-text")) add(bench::HarFileCost());
     if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history") ||
         runs("network-log")) {
       bench::InProcess in(runs("layer"), runs("report"), runs("network-log"));

@@ -7,6 +7,7 @@
 #include <json-glib/json-glib.h>
 
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -347,7 +348,10 @@ std::filesystem::path WriteNewHarFile(const std::filesystem::path& folder, const
   // Written whole under a name of its own first, then linked in under the first free name: a
   // log's name never holds a part of a log, and a name taken already, by this run or by another
   // writing into the same folder, is never written over.
-  const auto part = folder / ("." + stem + "-" + std::to_string(::getpid()) + ".part");
+  // The part's name is this write's alone, whichever thread or process writes the same name.
+  static std::atomic<unsigned> writes = 0;
+  const auto part = folder / ("." + stem + "-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(++writes) + ".part");
   SetContents(part, text, G_FILE_SET_CONTENTS_NONE);
   for (int number = 1;; ++number) {
     const std::filesystem::path path =

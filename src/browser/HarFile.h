@@ -43,8 +43,8 @@ void WriteHarFile(const std::filesystem::path& path, const std::string& text);
 
 // Writes `text` into a new file named `name` in `folder`, made with its parents where it is not
 // there, or, where a file of that name is there already, "NAME-2.har" and so on: a run never
-// writes over its own files. Gives the path; throws browser::Error with the reason when it
-// cannot be written.
+// writes over its own files, nor do writers at once, on threads or in processes of their own.
+// Gives the path; throws browser::Error with the reason when it cannot be written.
 std::filesystem::path WriteNewHarFile(const std::filesystem::path& folder, const std::string& name,
                                       const std::string& text);
 

@@ -11,6 +11,7 @@ Prints one line per check and a summary; exits 1 when a check failed.
 import contextlib
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -371,6 +372,26 @@ def command_line(site):
             program.wait(DEADLINE)
         expect(program.returncode, 0, "status")
         expect(run_folders(program.pid), [], "run folders left")
+    with check("--har-dir: a run ended by SIGTERM as its page loads ends once the page's file is "
+               "whole"):
+        folder = tempfile.mkdtemp(prefix="keshie-automation-har-")
+        frames = len(site.seen("/inner"))
+        try:
+            program = subprocess.Popen([PROGRAM, "--har-dir=" + folder, site.url("/frames")],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: len(site.seen("/inner")) > frames, "the frame's request")
+            finally:
+                stop(program.pid)
+                program.wait(DEADLINE)
+            expect(program.returncode, 0, "status")
+            names = os.listdir(folder)
+            expect(len(names), 1, "files in the folder (%s)" % names)
+            with open(os.path.join(folder, names[0]), encoding="utf-8") as har:
+                entries = json.load(har)["log"]["entries"]
+            expect(entries[0]["request"]["url"], site.url("/frames"), "the first entry's address")
+        finally:
+            shutil.rmtree(folder)
     seeded_runs(site, quiet)
 
 

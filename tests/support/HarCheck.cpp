@@ -58,4 +58,23 @@ HarCheck CheckHar(const std::string& path, const std::vector<std::string>& log_f
   return check;
 }
 
+browser::NetworkLog PageLog(std::size_t entries, const std::string& url,
+                            browser::NetworkLog::WallClock::time_point when) {
+  browser::NetworkLog log;
+  const auto now = browser::NetworkLog::Clock::now();
+  log.PageStarted(url, when);
+  for (std::size_t i = 0; i < entries; ++i) {
+    const auto ticket = log.RequestStarted(
+        "GET", url + "r" + std::to_string(i) + "?q=" + std::to_string(i),
+        {{"Accept", "*/*"}, {"User-Agent", "KeshIE"}, {"Cookie", "a=b"}}, i == 0, when, now);
+    log.Responded(ticket, {200,
+                           "OK",
+                           "text/html",
+                           {{"Server", "t"}, {"Content-Type", "text/html"}, {"Date", "today"}},
+                           12});
+    log.Ended(ticket, {}, now);
+  }
+  return log;
+}
+
 }  // namespace test

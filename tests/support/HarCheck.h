@@ -2,6 +2,9 @@
 // har-validator under node), and the fields a test compares read out of them.
 #pragma once
 
+#include "browser/NetworkLog.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,5 +20,10 @@ struct HarCheck {
 // ("pages.0.pageTimings.onLoad", "response.status"); a missing one reads "(none)".
 HarCheck CheckHar(const std::string& path, const std::vector<std::string>& log_fields = {},
                   const std::vector<std::string>& entry_fields = {});
+
+// A page's log of `entries` requests at `url`, each with three headers each way and no body, as
+// the files of the tests and the benchmark are made of.
+browser::NetworkLog PageLog(std::size_t entries, const std::string& url,
+                            browser::NetworkLog::WallClock::time_point when);
 
 }  // namespace test

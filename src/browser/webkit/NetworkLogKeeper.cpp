@@ -17,6 +17,10 @@ namespace {
 // How long a page that is going may take to give its last timing before its file is written.
 constexpr unsigned kLastTimingMs = 1000;
 
+std::string NotWritten(const HarWriter::Outcome& outcome) {
+  return "无法写入网络日志：" + outcome.error.value_or("");
+}
+
 }  // namespace
 
 NetworkLogKeeper::NetworkLogKeeper(Control control) : control_(std::move(control)) {
@@ -122,25 +126,31 @@ void NetworkLogKeeper::FileDue(std::uint64_t number, bool answered) {
     if (answered) deadline->second.disconnect();
     deadlines_.erase(deadline);
   }
-  if (const auto log = pages_.Take(number)) Write(*log, true);
+  if (auto log = pages_.Take(number)) Write(std::move(*log), true);
 }
 
-void NetworkLogKeeper::Write(const NetworkLog& log, bool tell) {
+void NetworkLogKeeper::Write(NetworkLog log, bool tell) {
   if (!control_.folder) return;
-  try {
-    WriteNewHarFile(*control_.folder, HarFileName(log.Page().url, log.Page().started),
-                    HarText(log, control_.maker));
-  } catch (const Error& failure) {
-    const std::string reason = std::string("无法写入网络日志：") + failure.what();
-    std::cerr << control_.maker.creator << "：" << reason << "\n";
-    if (tell) control_.not_written(reason);
-  }
+  auto creator = control_.maker.creator;
+  auto not_written = tell ? control_.not_written : nullptr;
+  writer_.AddNew(*control_.folder, std::move(log), control_.maker,
+                 [creator, not_written](const HarWriter::Outcome& outcome) {
+                   if (!outcome.error) return;
+                   const std::string reason = NotWritten(outcome);
+                   std::cerr << creator << "：" << reason << "\n";
+                   if (not_written) not_written(reason);
+                 });
 }
 
 void NetworkLogKeeper::WriteAtEnd() {
   for (auto& deadline : deadlines_) deadline.second.disconnect();
   deadlines_.clear();
-  for (const NetworkLog& log : pages_.AtEnd(control_.shown_title())) Write(log, false);
+  for (NetworkLog& log : pages_.AtEnd(control_.shown_title())) Write(std::move(log), false);
+  // The program may end once the control goes: its files are whole before then. What failed is
+  // said on standard error alone, as nobody is there to be told.
+  for (const auto& outcome : writer_.Wait()) {
+    if (outcome.error) std::cerr << control_.maker.creator << "：" << NotWritten(outcome) << "\n";
+  }
 }
 
 }  // namespace browser::webkit

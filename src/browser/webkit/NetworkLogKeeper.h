@@ -1,12 +1,14 @@
 // The network log of a view's control: each request of the page shown, as the page's watcher
 // records it, with the engine's resource kept for its body; the page's timing read into it; the
 // log saved where the user chose, with or without the response bodies; and the files of the
-// folder for them, whose pages and times the log's pages decide. NetworkLogKeeper.cpp keeps the
+// folder for them, whose pages and times the log's pages decide. The files' text is made and
+// written on the writer's worker, off the main loop. NetworkLogKeeper.cpp keeps the
 // log and its files; WebKitBrowserNetworkLogFiles.cpp saves it where the user chose.
 #pragma once
 
 #include "browser/Browser.h"
 #include "browser/HarFile.h"
+#include "browser/HarWriter.h"
 #include "browser/NetworkLogPages.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/WebKitDocument.h"
@@ -58,7 +60,7 @@ class NetworkLogKeeper {
   void LoadComplete();
   void Save(const std::string& path, bool bodies, Browser::SaveDone done);
   std::string FileName() const;
-  // The files still to write, written now: the control goes.
+  // The files still to write, handed to the writer, and every file waited for: the control goes.
   void WriteAtEnd();
 
   // The page's requests, as the watcher records them.
@@ -81,8 +83,8 @@ class NetworkLogKeeper {
   // The file's last timing has come (`answered`) or its deadline has: it is written now, if it
   // has not been.
   void FileDue(std::uint64_t number, bool answered);
-  // A failure is said on standard error and, when `tell`, raised.
-  void Write(const NetworkLog& log, bool tell);
+  // Handed to the writer; a failure is said on standard error and, when `tell`, raised.
+  void Write(NetworkLog log, bool tell);
 
   Control control_;
   NetworkLogPages pages_;
@@ -91,6 +93,9 @@ class NetworkLogKeeper {
   // The deadlines of the files whose last timing is being read.
   using Deadline = std::pair<std::uint64_t, sigc::connection>;
   std::vector<Deadline> deadlines_;
+  // Makes and writes the files off the main thread; the last member, so that it waits for them
+  // before the rest goes.
+  HarWriter writer_;
 };
 
 }  // namespace browser::webkit

@@ -13,6 +13,7 @@ namespace {
 // Bodies are asked for one at a time, so that no more than a file holds is ever in memory.
 struct BodyCall {
   std::shared_ptr<WeakBrowser> link;
+  HarWriter* writer = nullptr;  // the keeper's, there while the control is
   std::string path;
   Browser::SaveDone done;
   NetworkLog log;
@@ -22,14 +23,13 @@ struct BodyCall {
   HarMaker maker;
 };
 
-void SaveNow(const std::string& path, const std::string& text, const Browser::SaveDone& done) {
-  std::optional<std::string> error;
-  try {
-    WriteHarFile(path, text);
-  } catch (const Error& failure) {
-    error = failure.what();
-  }
-  if (done) done(error);
+// The text is made and written on the writer's worker; `done` comes on the main loop.
+void SaveNow(HarWriter& writer, const std::string& path, NetworkLog log, const HarMaker& maker,
+             std::optional<std::vector<HarBody>> bodies, Browser::SaveDone done) {
+  writer.Replace(path, std::move(log), maker, std::move(bodies),
+                 [done = std::move(done)](const HarWriter::Outcome& outcome) {
+                   if (done) done(outcome.error);
+                 });
 }
 
 void NextBody(std::unique_ptr<BodyCall> call);
@@ -92,7 +92,8 @@ void NextBody(std::unique_ptr<BodyCall> call) {
     return;
   }
   if (!call->link->browser) return;
-  SaveNow(call->path, HarText(call->log, call->maker, &call->bodies), call->done);
+  SaveNow(*call->writer, call->path, std::move(call->log), call->maker, std::move(call->bodies),
+          std::move(call->done));
 }
 
 }  // namespace
@@ -100,11 +101,12 @@ void NextBody(std::unique_ptr<BodyCall> call) {
 void NetworkLogKeeper::Save(const std::string& path, bool bodies, Browser::SaveDone done) {
   auto then = [this, path, bodies, done = std::move(done)] {
     if (!bodies) {
-      SaveNow(path, HarText(pages_.Log(), control_.maker), done);
+      SaveNow(writer_, path, pages_.Log(), control_.maker, std::nullopt, done);
       return;
     }
     auto call = std::make_unique<BodyCall>();
     call->link = control_.link;
+    call->writer = &writer_;
     call->path = path;
     call->done = done;
     call->log = pages_.Log();
