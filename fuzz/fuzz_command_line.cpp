@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line/CommandLine.h"
 #include "FuzzCheck.h"
+#include "command_line/CommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args{"KeshIE"};
@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : emulation.user_agent) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20);
     if (!emulation.time_zone.empty()) FUZZ_CHECK(emulation::IsTimeZoneName(emulation.time_zone));
     if (parsed.start->har_dir) FUZZ_CHECK(!parsed.start->har_dir->empty());
+    if (parsed.start->console_log) FUZZ_CHECK(!parsed.start->console_log->empty());
     return 0;
   }
   if (parsed.status == 0) {

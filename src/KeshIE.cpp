@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   layer_options.time_zone = start.emulation.time_zone;
   layer_options.languages = start.emulation.languages;
   if (start.har_dir) layer_options.network_log_folder = *start.har_dir;
+  if (start.console_log) layer_options.console_log_file = *start.console_log;
   browser::WebKitBrowserFactory factory(std::move(layer_options),
                                         ui::BrowserPrompts(&Func::ShellOpen));
   auto windows = std::make_unique<MainWindows>(settings, factory, start);

@@ -54,6 +54,10 @@ void Browser::RaiseDeviceBarAsked() {
   Guarded([&] { DeviceBarAsked.emit(); });
 }
 
+void Browser::RaiseConsoleLogAsked() {
+  Guarded([&] { ConsoleLogAsked.emit(); });
+}
+
 void Browser::RaiseNetworkLogAsked(bool bodies) {
   Guarded([&] { NetworkLogAsked.emit(bodies); });
 }

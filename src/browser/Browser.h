@@ -84,6 +84,12 @@ class Browser {
   virtual void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) = 0;
   // The name offered for it: "HOST-YYYYMMDD-HHMMSS.har", when the page's load began.
   virtual std::string NetworkLogName() const = 0;
+  // The console log of the top-level page shown, from the start of its load: each message of
+  // the page's console and each script error, of the page and its frames, as a line of JSON
+  // (JSON Lines) at `path`. `done` follows as for the page's picture.
+  virtual void SaveConsoleLog(const std::string& path, SaveDone done) = 0;
+  // The name offered for it: "HOST-YYYYMMDD-HHMMSS.console.jsonl", when the page's load began.
+  virtual std::string ConsoleLogName() const = 0;
   // What the control has seen of the load of the top-level document shown, from the navigation
   // that began it on; a frame's navigation leaves it.
   virtual LoadReport Report() const = 0;
@@ -154,6 +160,9 @@ class Browser {
   // NetworkLogAsked(bodies): the user asked to save the page's network log, with the response
   // bodies or without (two items of the page's context menu while the control is attended).
   Event<Browser, void(bool)> NetworkLogAsked;
+  // ConsoleLogAsked: the user asked to save the page's console log (the page's context menu
+  // holds the item while the control is attended).
+  Event<Browser, void()> ConsoleLogAsked;
   // NetworkLogNotWritten(reason): a network log file that the control writes of its own accord
   // (a folder for them was given at start) could not be written; the log goes on.
   Event<Browser, void(const std::string&)> NetworkLogNotWritten;
@@ -179,6 +188,7 @@ class Browser {
   void RaiseDeviceBarAsked();
   void RaiseNetworkLogAsked(bool bodies);
   void RaiseNetworkLogNotWritten(const std::string& reason);
+  void RaiseConsoleLogAsked();
   void RaiseReportChanged();
 };
 

@@ -37,7 +37,9 @@ std::string Usage() {
          "  --lang=语言,…                      页面的语言，如 zh-CN,en-US\n"
          "  --time-zone=时区                   页面的时区（IANA 名称，如 Asia/Shanghai）\n"
          "  --har-dir=目录                     把每个页面的网络日志写成此目录中的 HAR 文件"
-         "（下一个页面开始时、程序结束时）\n";
+         "（下一个页面开始时、程序结束时）\n"
+         "  --console-log=文件                 把页面控制台的每条消息写入此文件，每行一个 JSON 对象"
+         "（JSON Lines）\n";
 }
 
 struct Choice {
@@ -101,7 +103,8 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   gchar* time_zone = nullptr;
   gchar** remaining = nullptr;
   gchar* har_dir = nullptr;
-  std::array<GOptionEntry, 13> entries{{
+  gchar* console_log = nullptr;
+  std::array<GOptionEntry, 14> entries{{
       {"help", 'h', 0, G_OPTION_ARG_NONE, &help, nullptr, nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &show_version, nullptr, nullptr},
       {"popups", 0, 0, G_OPTION_ARG_STRING, &popups, nullptr, nullptr},
@@ -113,6 +116,7 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
       {"lang", 0, 0, G_OPTION_ARG_STRING, &lang, nullptr, nullptr},
       {"time-zone", 0, 0, G_OPTION_ARG_STRING, &time_zone, nullptr, nullptr},
       {"har-dir", 0, 0, G_OPTION_ARG_FILENAME, &har_dir, nullptr, nullptr},
+      {"console-log", 0, 0, G_OPTION_ARG_FILENAME, &console_log, nullptr, nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &remaining, nullptr, nullptr},
       {},
   }};
@@ -136,6 +140,7 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   const browser::GText lang_text(lang);
   const browser::GText time_zone_text(time_zone);
   const browser::GText har_dir_text(har_dir);
+  const browser::GText console_log_text(console_log);
   if (!ok) return Failed(std::string(kProgram) + "：" + error->message + "\n");
 
   if (help) {
@@ -208,6 +213,12 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
       return Failed(std::string(kProgram) + "：选项 --har-dir 需要一个目录\n");
     }
     start.har_dir = har_dir_text.get();
+  }
+  if (console_log_text) {
+    if (!*console_log_text) {
+      return Failed(std::string(kProgram) + "：选项 --console-log 需要一个文件\n");
+    }
+    start.console_log = console_log_text.get();
   }
   if (addresses && addresses.get()[0]) {
     if (addresses.get()[1]) {

@@ -25,6 +25,8 @@ struct StartOptions {
   emulation::Settings emulation;
   // Where each top-level page's network log is written as a HAR file of its own.
   std::optional<std::string> har_dir = {};
+  // Where every console message of the run's pages is written, a JSON object a line.
+  std::optional<std::string> console_log = {};
 };
 
 // Either the options to start with, or the end of the run: the status to exit with and what

@@ -101,6 +101,7 @@ void TF_Web::WireHandlers() {
   // The page's network log.
   IE->NetworkLogAsked.connect(sigc::mem_fun(*this, &TF_Web::IENetworkLogAsked));
   IE->NetworkLogNotWritten.connect(sigc::mem_fun(*this, &TF_Web::IENetworkLogNotWritten));
+  IE->ConsoleLogAsked.connect(sigc::mem_fun(*this, &TF_Web::IEConsoleLogAsked));
   // Recovery after engine faults.
   IE->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IEProcessTerminated));
   IE->Unresponsive.connect(sigc::mem_fun(*this, &TF_Web::IEUnresponsive));

@@ -156,6 +156,8 @@ class TF_Web : public Gtk::Window {
   void IENetworkLogAsked(bool bodies);
   void IENetworkLogSaved(const std::optional<std::string>& error);
   void IENetworkLogNotWritten(const std::string& reason);
+  void IEConsoleLogAsked();
+  void IEConsoleLogSaved(const std::optional<std::string>& error);
   void IEProcessTerminated(browser::Browser::PageEnd reason);
   void IEUnresponsive();
   void IE2ProcessTerminated(browser::Browser::PageEnd reason);

@@ -133,16 +133,28 @@ TEST(CommandLine, BadEmulationValuesEndTheRunWithOneLineThatNamesThem) {
   }
 }
 
-TEST(CommandLine, HarDirNamesTheFolderForEachPageSNetworkLog) {
-  EXPECT_EQ(Parse({"KeshIE"}, "1").start->har_dir, std::nullopt);
-  EXPECT_EQ(Parse({"KeshIE", "--har-dir=/tmp/logs", "a.test"}, "1").start->har_dir, "/tmp/logs");
-  EXPECT_EQ(Parse({"KeshIE", "--har-dir", "logs"}, "1").start->har_dir, "logs");
-  for (const char* bad : {"--har-dir=", "--har-dir"}) {
-    const auto parsed = Parse({"KeshIE", bad}, "1");
-    EXPECT_FALSE(parsed.start) << bad;
-    EXPECT_NE(parsed.error.find("--har-dir"), std::string::npos) << bad << parsed.error;
+TEST(CommandLine, TheLogOptionsNameTheirFolderOrFile) {
+  using Field = std::optional<std::string> command_line::StartOptions::*;
+  struct Case {
+    const char* option;
+    Field field;
+    const char* help;
+  };
+  for (const Case& c :
+       {Case{"--har-dir", &command_line::StartOptions::har_dir, "--har-dir=目录"},
+        Case{"--console-log", &command_line::StartOptions::console_log, "--console-log=文件"}}) {
+    const std::string option = c.option;
+    EXPECT_EQ(Parse({"KeshIE"}, "1").start.value().*c.field, std::nullopt) << option;
+    EXPECT_EQ(Parse({"KeshIE", option + "=/tmp/logs", "a.test"}, "1").start.value().*c.field,
+              "/tmp/logs");
+    EXPECT_EQ(Parse({"KeshIE", option, "logs"}, "1").start.value().*c.field, "logs");
+    for (const std::string& bad : {option + "=", option}) {
+      const auto parsed = Parse({"KeshIE", bad}, "1");
+      EXPECT_FALSE(parsed.start) << bad;
+      EXPECT_NE(parsed.error.find(option), std::string::npos) << bad << parsed.error;
+    }
+    EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find(c.help), std::string::npos) << option;
   }
-  EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find("--har-dir=目录"), std::string::npos);
 }
 
 TEST(CommandLine, HelpAndVersionEndTheRunWithoutAnError) {

@@ -339,6 +339,11 @@ void ScriptedBrowser::SavePagePicture(const std::string& path, SaveDone done) {
   done(picture_error);
 }
 
+void ScriptedBrowser::SaveConsoleLog(const std::string& path, SaveDone done) {
+  Record("SaveConsoleLog:" + path, Op::ConsoleLog);
+  done(console_log_error);
+}
+
 void ScriptedBrowser::SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) {
   Record((bodies ? "SaveNetworkLogWithBodies:" : "SaveNetworkLog:") + path, Op::NetworkLog);
   done(network_log_error);

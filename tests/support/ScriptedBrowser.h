@@ -39,6 +39,7 @@ enum class Op {
   Inspector,   // ShowInspector
   Picture,     // SavePagePicture
   NetworkLog,  // SaveNetworkLog
+  ConsoleLog,  // SaveConsoleLog
   SetSilent,
   Document,      // the Document property, also when reached late-bound through Application()
   Url,           // HtmlDocument::Url
@@ -223,6 +224,11 @@ class ScriptedBrowser : public browser::Browser {
   std::optional<std::string> network_log_error;
   std::string NetworkLogName() const override { return network_log_name; }
   std::string network_log_name = "a.test-20261218-045505.har";
+  // Records "SaveConsoleLog:<path>" and gives console_log_error.
+  void SaveConsoleLog(const std::string& path, SaveDone done) override;
+  std::optional<std::string> console_log_error;
+  std::string ConsoleLogName() const override { return console_log_name; }
+  std::string console_log_name = "a.test-20261218-045505.console.jsonl";
   browser::LoadReport Report() const override { return report_; }
   void ReadReportTiming() override { ++timing_reads; }
   int timing_reads = 0;  // ReadReportTiming calls
@@ -247,6 +253,7 @@ class ScriptedBrowser : public browser::Browser {
   bool held_at_size = false;
   // The items that save the page's network log, chosen.
   void ChooseNetworkLogItem(bool bodies) { RaiseNetworkLogAsked(bodies); }
+  void ChooseConsoleLogItem() { RaiseConsoleLogAsked(); }
   using browser::Browser::RaiseNetworkLogNotWritten;
 
  private:

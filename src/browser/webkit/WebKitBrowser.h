@@ -15,7 +15,8 @@
 // page dialogs and logins; WebKitBrowserDownloads.h file downloads; WebKitBrowserRecovery.h an
 // unresponsive page and a web process gone; WebKitBrowserInstruments.h the inspector and the
 // page's picture; WebKitBrowserEmulation.h what pages are given in place of the engine's
-// defaults. BrowserCommons.h: what every view of the layer shares; ViewParts.h: what parts share.
+// defaults; WebKitBrowserConsole.h the pages' console log. BrowserCommons.h: what every view of the
+// layer shares; ViewParts.h: what parts share.
 #pragma once
 
 #include "browser/Browser.h"
@@ -28,6 +29,7 @@
 #include "browser/webkit/BrowserCommons.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/ViewParts.h"
+#include "browser/webkit/WebKitBrowserConsole.h"
 #include "browser/webkit/WebKitBrowserDownloads.h"
 #include "browser/webkit/WebKitBrowserEmulation.h"
 #include "browser/webkit/WebKitBrowserFailures.h"
@@ -78,6 +80,10 @@ class WebKitBrowser final : public Browser {
   void SavePagePicture(const std::string& path, SaveDone done) override;
   void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override;
   std::string NetworkLogName() const override;
+  void SaveConsoleLog(const std::string& path, SaveDone done) override {
+    console_.Save(path, done);
+  }
+  std::string ConsoleLogName() const override { return console_.FileName(); }
   LoadReport Report() const override { return report_.Report(); }
   void ReadReportTiming() override;
   void SetReportTipOpen(bool open) override;
@@ -99,6 +105,9 @@ class WebKitBrowser final : public Browser {
   void RaiseNetworkLogAskedWithBodies() { RaiseNetworkLogAsked(true); }
   // Each top-level page's network log goes into the layer's folder for them, if it has one.
   void WriteNetworkLogFiles() { log_files_ = layer_->network_log_folder.has_value(); }
+  // The pages' console messages go into the layer's console file, if it has one.
+  void WriteConsoleFile() { console_.WriteInto(layer_->console_file); }
+  void RaiseConsoleLogAskedFromMenu() { RaiseConsoleLogAsked(); }
 
  private:
   // Engine signals, connected in the constructor.
@@ -204,6 +213,7 @@ class WebKitBrowser final : public Browser {
   Recovery recovery_;
   Emulation emulation_;
   Instruments instruments_;
+  Console console_;
 };
 
 }  // namespace browser::webkit

@@ -50,6 +50,10 @@ gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu,
                &WebKitBrowser::RaisePagePictureAsked);
     AppendItem(menu, browser->link_, "emulate-device", "模拟设备",
                &WebKitBrowser::RaiseDeviceBarAsked);
+    if (browser->layer_->console_logs) {
+      AppendItem(menu, browser->link_, "save-console-log", "保存控制台日志...",
+                 &WebKitBrowser::RaiseConsoleLogAskedFromMenu);
+    }
     if (browser->layer_->network_logs) {
       AppendItem(menu, browser->link_, "save-network-log", "保存网络日志(HAR)...",
                  &WebKitBrowser::RaiseNetworkLogAskedWithoutBodies);

@@ -52,6 +52,11 @@ class WebKitBrowserFactory final : public BrowserFactory {
     std::optional<std::filesystem::path> network_log_folder = {};
     // Whether the controls keep a network log at all: the benchmark's way to weigh its cost.
     bool network_logs = true;
+    // The file that every message of the visible controls' pages' consoles goes into, a line
+    // each (JSON Lines), as it comes; none for logs saved on request only.
+    std::optional<std::filesystem::path> console_log_file = {};
+    // Whether the controls keep a console log at all: the benchmark's way to weigh its cost.
+    bool console_logs = true;
   };
 
   // `prompts`: how a control shows a script error of its page while not silent, the page's

@@ -7,6 +7,12 @@
 
 namespace browser::webkit {
 
+namespace {
+
+constexpr long kReportedText = 500;  // characters of a console error in the load report
+
+}  // namespace
+
 gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
@@ -61,6 +67,8 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
       }
       case WEBKIT_LOAD_COMMITTED: {
         browser->ReportCommitted();
+        const char* committed = webkit_web_view_get_uri(view);
+        browser->console_.PageBegan(committed ? committed : "");
         browser->prompts_.DocumentCommitted();
         const char* given = webkit_web_view_get_uri(view);
         const std::string uri = given ? given : "";
@@ -159,7 +167,14 @@ void WebKitBrowser::Reported(const PageReport& report) {
   } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
     scripts_.ErrorReported(*error);
   } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
-    ReportConsoleLine(*console);
+    if (layer_->console_logs) console_.Reported(*console);
+    // The load report's errors, as short as the report shows them.
+    if (layer_->load_reports && console->level == ConsoleLevel::Error) {
+      ConsoleReport error = *console;
+      error.message = CutText(error.message.c_str(), kReportedText);
+      error.source = CutText(error.source.c_str(), kReportedText);
+      ReportConsoleLine(error);
+    }
   }
 }
 
