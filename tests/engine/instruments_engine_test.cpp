@@ -169,17 +169,21 @@ bool Xdotool(const std::string& arguments) {
          g_spawn_check_wait_status(status, nullptr);
 }
 
-TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAndAsksForTheDeviceBar) {
+TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAndAsksForTheDeviceBarAndConsoleLog) {
   server.Page("/m", "<title>M</title><p>text</p>");
   LoadAndWait("/m");
   int pictures = 0;
   int device_bars = 0;
+  int console_logs = 0;
   Browser().PagePictureAsked.connect([&] { ++pictures; });
   Browser().DeviceBarAsked.connect([&] { ++device_bars; });
+  Browser().ConsoleLogAsked.connect([&] { ++console_logs; });
   struct Case {
     const char* label;
     const int& raised;
-  } const cases[] = {{"保存整页截图...", pictures}, {"模拟设备", device_bars}};
+  } const cases[] = {{"保存整页截图...", pictures},
+                     {"模拟设备", device_bars},
+                     {"保存控制台日志...", console_logs}};
   for (const auto& c : cases) {
     ASSERT_TRUE(Xdotool("mousemove --sync 400 300 click 3"));
     ASSERT_TRUE(test::WaitFor([] { return !ShownMenuItems().empty(); }));
@@ -209,7 +213,7 @@ TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAndAsksForTheDevic
     }
     ASSERT_TRUE(test::WaitFor([] { return ShownMenuItems().empty(); })) << c.label;
   }
-  EXPECT_EQ(pictures + device_bars, 2);
+  EXPECT_EQ(pictures + device_bars + console_logs, 3);
 }
 
 }  // namespace
