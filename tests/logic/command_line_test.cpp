@@ -177,3 +177,71 @@ TEST(CommandLine, HelpAndVersionEndTheRunWithoutAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, ScreenshotAsksForACaptureOfTheAddress) {
+  const auto plain = Parse({"KeshIE", "--screenshot=out/page.png", "a.test"}, "1");
+  ASSERT_TRUE(plain.start && plain.start->capture) << plain.error;
+  EXPECT_EQ(plain.start->capture->path, "out/page.png");
+  EXPECT_EQ(plain.start->capture->delay_ms, 500);
+  EXPECT_EQ(plain.start->capture->timeout_s, 30);
+  EXPECT_EQ(plain.start->capture->PathFor(std::nullopt), "out/page.png");
+  EXPECT_FALSE(Parse({"KeshIE", "a.test"}, "1").start->capture.has_value());
+
+  // One viewport: the page's size, one picture; more: a picture each, named by its size.
+  const auto one = Parse({"KeshIE", "--screenshot=p.png", "--viewport=390x844", "a.test"}, "1");
+  ASSERT_TRUE(one.start && one.start->capture);
+  EXPECT_EQ(one.start->emulation.viewport, (emulation::Size{390, 844}));
+  EXPECT_TRUE(one.start->capture->viewports.empty());
+  const auto three =
+      Parse({"KeshIE", "--screenshot=shots/p.png", "--viewport=390x844,768x1024,1280x800",
+             "--screenshot-delay=0", "--screenshot-timeout=5", "a.test"},
+            "1");
+  ASSERT_TRUE(three.start && three.start->capture) << three.error;
+  const auto& capture = *three.start->capture;
+  EXPECT_EQ(three.start->emulation.viewport, std::nullopt);
+  ASSERT_EQ(capture.viewports.size(), 3u);
+  std::vector<std::string> paths;
+  for (const auto size : capture.viewports) paths.push_back(capture.PathFor(size));
+  EXPECT_EQ(paths, (std::vector<std::string>{"shots/p-390x844.png", "shots/p-768x1024.png",
+                                             "shots/p-1280x800.png"}));
+  EXPECT_EQ(capture.delay_ms, 0);
+  EXPECT_EQ(capture.timeout_s, 5);
+}
+
+TEST(CommandLine, ABadCaptureIsOneLineAndNoStart) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{"--screenshot=p.png"}, "地址"},
+      {{"--screenshot=", "a.test"}, "--screenshot"},
+      {{"--viewport=390x844,768x1024", "a.test"}, "--viewport"},
+      {{"--screenshot=p.png", "--viewport=390x844,", "a.test"}, "--viewport"},
+      {{"--screenshot=p.png", "--viewport=390x844,9x9", "a.test"}, "--viewport"},
+      {{"--screenshot=p.png", "--screenshot-delay=-1", "a.test"}, "--screenshot-delay"},
+      {{"--screenshot=p.png", "--screenshot-delay=60001", "a.test"}, "--screenshot-delay"},
+      {{"--screenshot=p.png", "--screenshot-delay=1.5", "a.test"}, "--screenshot-delay"},
+      {{"--screenshot=p.png", "--screenshot-timeout=0", "a.test"}, "--screenshot-timeout"},
+      {{"--screenshot=p.png", "--screenshot-timeout=x", "a.test"}, "--screenshot-timeout"},
+      {{"--screenshot-delay=5", "a.test"}, "--screenshot-delay"},
+      {{"--screenshot-timeout=5", "a.test"}, "--screenshot-timeout"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"KeshIE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = Parse(args, "1");
+    const std::string shown = testing::PrintToString(c.args);
+    EXPECT_FALSE(parsed.start) << shown;
+    EXPECT_EQ(parsed.status, 1) << shown;
+    EXPECT_NE(parsed.error.find(c.named), std::string::npos) << shown << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), parsed.error.size() - 1) << shown << parsed.error;
+  }
+  for (const char* named : {"--screenshot=", "--screenshot-delay=", "--screenshot-timeout="}) {
+    EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find(named), std::string::npos) << named;
+  }
+}
+
+}  // namespace
