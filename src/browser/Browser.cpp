@@ -50,6 +50,10 @@ void Browser::RaisePagePictureAsked() {
   Guarded([&] { PagePictureAsked.emit(); });
 }
 
+void Browser::RaiseElementPictureAsked() {
+  Guarded([&] { ElementPictureAsked.emit(); });
+}
+
 void Browser::RaiseDeviceBarAsked() {
   Guarded([&] { DeviceBarAsked.emit(); });
 }

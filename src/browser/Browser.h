@@ -77,6 +77,10 @@ class Browser {
   // control is gone by then.
   using SaveDone = std::function<void(const std::optional<std::string>& error)>;
   virtual void SavePagePicture(const std::string& path, SaveDone done) = 0;
+  // Saves a picture of the whole element that was under the pointer when the page's context
+  // menu was opened last, however much of it is scrolled out of view, as a PNG file at `path`;
+  // `done` as above.
+  virtual void SaveElementPicture(const std::string& path, SaveDone done) = 0;
   // The network log of the top-level page shown, kept from the start of its load until the next
   // one: every request of the page and its frames, as a HAR 1.2 file at `path`, with the
   // response bodies the engine still holds when `bodies` (up to 10 MB in a file). `done` follows
@@ -154,6 +158,9 @@ class Browser {
   // PagePictureAsked: the user asked for a picture of the whole page (the page's context
   // menu holds the item while the control is attended).
   Event<Browser, void()> PagePictureAsked;
+  // ElementPictureAsked: the user asked for a picture of the element under the pointer (the
+  // page's context menu holds the item while the control is attended).
+  Event<Browser, void()> ElementPictureAsked;
   // DeviceBarAsked: the user asked to show or hide the window's device bar (the page's context
   // menu holds the item while the control is attended).
   Event<Browser, void()> DeviceBarAsked;
@@ -185,6 +192,7 @@ class Browser {
   void RaiseProcessTerminated(PageEnd reason);
   void RaiseUnresponsive();
   void RaisePagePictureAsked();
+  void RaiseElementPictureAsked();
   void RaiseDeviceBarAsked();
   void RaiseNetworkLogAsked(bool bodies);
   void RaiseNetworkLogNotWritten(const std::string& reason);

@@ -94,6 +94,7 @@ void TF_Web::WireHandlers() {
   ArmProbeTimeout();
   // The page's picture.
   IE->PagePictureAsked.connect(sigc::mem_fun(*this, &TF_Web::IEPagePictureAsked));
+  IE->ElementPictureAsked.connect(sigc::mem_fun(*this, &TF_Web::IEElementPictureAsked));
   // Device emulation.
   IE->DeviceBarAsked.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarToggle));
   DeviceBar.Changed.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarChange));

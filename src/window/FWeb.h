@@ -151,6 +151,7 @@ class TF_Web : public Gtk::Window {
   // Recovery after engine faults.
   // The page's picture.
   void IEPagePictureAsked();
+  void IEElementPictureAsked();
   void IEPagePictureSaved(const std::optional<std::string>& error);
   // The page's network log.
   void IENetworkLogAsked(bool bodies);

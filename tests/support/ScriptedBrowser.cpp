@@ -334,6 +334,11 @@ void ScriptedBrowser::ShowInspector(bool shown) {
   inspector_shown = shown;
 }
 
+void ScriptedBrowser::SaveElementPicture(const std::string& path, SaveDone done) {
+  Record("SaveElementPicture:" + path, Op::Picture);
+  done(picture_error);
+}
+
 void ScriptedBrowser::SavePagePicture(const std::string& path, SaveDone done) {
   Record("SavePagePicture:" + path, Op::Picture);
   done(picture_error);

@@ -217,6 +217,8 @@ class ScriptedBrowser : public browser::Browser {
   bool InspectorShown() const override { return inspector_shown; }
   bool inspector_shown = false;
   void SavePagePicture(const std::string& path, SaveDone done) override;
+  // Records "SaveElementPicture:<path>" and gives what SavePagePicture gives.
+  void SaveElementPicture(const std::string& path, SaveDone done) override;
   // What SavePagePicture gives: none for a picture saved, else the reason.
   std::optional<std::string> picture_error;
   void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override;
@@ -239,6 +241,7 @@ class ScriptedBrowser : public browser::Browser {
 
   // The page's context menu item for a picture of the whole page, chosen.
   void ChoosePagePictureItem() { RaisePagePictureAsked(); }
+  void ChooseElementPictureItem() { RaiseElementPictureAsked(); }
   // The page's context menu item for the device bar, chosen.
   void ChooseDeviceBarItem() { RaiseDeviceBarAsked(); }
 

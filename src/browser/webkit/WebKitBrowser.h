@@ -78,6 +78,9 @@ class WebKitBrowser final : public Browser {
   void ShowInspector(bool shown) override { instruments_.ShowInspector(shown); }
   bool InspectorShown() const override { return instruments_.InspectorShown(); }
   void SavePagePicture(const std::string& path, SaveDone done) override;
+  void SaveElementPicture(const std::string& path, SaveDone done) override {
+    instruments_.SaveElementPicture(path, std::move(done));
+  }
   void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override;
   std::string NetworkLogName() const override;
   void SaveConsoleLog(const std::string& path, SaveDone done) override {
@@ -108,6 +111,7 @@ class WebKitBrowser final : public Browser {
   // The pages' console messages go into the layer's console file, if it has one.
   void WriteConsoleFile() { console_.WriteInto(layer_->console_file); }
   void RaiseConsoleLogAskedFromMenu() { RaiseConsoleLogAsked(); }
+  void RaiseElementPictureAskedFromMenu() { RaiseElementPictureAsked(); }
 
  private:
   // Engine signals, connected in the constructor.
