@@ -110,8 +110,10 @@ Figure CaptureTime(InProcess& in) {
         if (run >= 0) figure.ours.push_back(Ms(Clock::now() - start));
       } else {
         Child child({BARE_PROGRAM, url});
-        WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure.name,
-                          "no load from the bare view", 30s);
+        // The page's server is the runner's own: its main loop runs while the line is awaited.
+        WaitOrStop(
+            figure.name, "no load from the bare view",
+            [&] { return child.WaitForLine(debug_lines::kBlankPageLoaded, 5ms); }, 30s);
         if (run >= 0) figure.bare.push_back(Ms(Clock::now() - start));
       }
     }
