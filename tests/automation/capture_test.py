@@ -22,7 +22,10 @@ PROGRAM = sys.argv[1]
 RUN_DEADLINE = 60  # seconds for a whole capture run
 
 site_pages.PAGES["/tall"] = """<title>Tall</title><style>body { margin: 0 }</style>
-<div style="height: 1500px; background: rgb(0, 160, 0)">tall</div>"""
+<div style="height: 1500px; background: rgb(0, 160, 0)">tall</div>
+<script>console.warn('tall page')</script>"""
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                       "check-console.py")
 
 
 def png_size(path):
@@ -46,10 +49,14 @@ def refused_port():
 
 def captures(site):
     folder = tempfile.mkdtemp(prefix="keshie-capture-")
-    with check("three viewports give three pictures of exactly their widths, and no FILE.png"):
+    with check("three viewports give three pictures of exactly their widths, and no FILE.png; "
+               "the network and console logs hold"):
         shot = os.path.join(folder, "new", "page.png")
+        har = os.path.join(folder, "har")
+        console = os.path.join(folder, "console.jsonl")
         run = capture(["--screenshot=" + shot, "--viewport=390x844,768x1024,1280x800",
-                       "--screenshot-delay=100", site.url("/tall")])
+                       "--screenshot-delay=100", "--har-dir=" + har, "--console-log=" + console,
+                       site.url("/tall")])
         expect((run.returncode, run.stderr), (0, ""), "status and standard error")
         expect(sorted(os.listdir(os.path.dirname(shot))),
                ["page-1280x800.png", "page-390x844.png", "page-768x1024.png"], "the files")
@@ -57,6 +64,12 @@ def captures(site):
             size = png_size(os.path.join(folder, "new", "page-%dx%d.png" % (
                 width, {390: 844, 768: 1024, 1280: 800}[width])))
             expect(size, (width, 1500), "the picture at %d" % width)
+        expect(len(os.listdir(har)), 1, "the page's HAR files")
+        lines = subprocess.run(["/usr/bin/python3", CHECKER, console], capture_output=True,
+                               text=True, timeout=RUN_DEADLINE)
+        expect((lines.returncode, lines.stdout.split(" | ")[:3]), (0, ["warn", "console",
+                                                                       "tall page"]),
+               "the console file")
     with check("a refused port: status 1, one line, and the error page's picture"):
         shot = os.path.join(folder, "refused.png")
         address = "http://127.0.0.1:%d/" % refused_port()
