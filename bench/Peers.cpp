@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -57,7 +58,12 @@ std::vector<Peer> InstalledPeers() {
 
 // KeshIE first, then the bare view, then the installed peers.
 std::vector<Peer> Contenders() {
-  std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}}, {"bare view", {BARE_PROGRAM}}};
+  // KeshIE again, writing every console message into a file: the console log's cost.
+  const std::string console_file =
+      (std::filesystem::temp_directory_path() / "keshie-bench-console.jsonl").string();
+  std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}},
+                                {"KeshIE+log", {KESHIE_PROGRAM, "--console-log=" + console_file}},
+                                {"bare view", {BARE_PROGRAM}}};
   for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
   // KESHIE_BENCH_PROGRAMS="bare view,surf": only these besides KeshIE, which every ratio is of.
   if (const char* only = std::getenv("KESHIE_BENCH_PROGRAMS")) {
@@ -139,7 +145,7 @@ void StartUpAgainstPeers() {
       const std::size_t i = (turn + static_cast<std::size_t>(run + 1)) % programs.size();
       std::vector<std::string> argv = programs[i].argv;
       // KeshIE is given no address: its first page is the service's, which it asks on its own.
-      if (i != 0) argv.push_back(address);
+      if (!programs[i].name.starts_with("KeshIE")) argv.push_back(address);
       auto program_env = env;
       program_env.insert(program_env.end(), programs[i].env.begin(), programs[i].env.end());
       const int before = beacons;
@@ -182,7 +188,7 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
         const std::string first =
             loop.first + (loop.fresh_address ? "?start=" + std::to_string(++starts) : "");
         std::vector<std::string> argv = program.argv;
-        const bool ours = program.name == "KeshIE";
+        const bool ours = program.name.starts_with("KeshIE");
         if (!ours) argv.push_back(first);
         Child child(argv, program.env);
         if (ours) {

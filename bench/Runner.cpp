@@ -3,6 +3,7 @@
 // script gives it a virtual one). A wait that misses its deadline stops the run with an error
 // that names the figure: its time would be no measurement.
 #include "ChildProcess.h"
+#include "ConsoleLogBench.h"
 #include "InProcess.h"
 #include "Measures.h"
 #include "NetworkLogBench.h"
@@ -62,9 +63,10 @@ std::vector<Figure> StartUpAndMemory() {
 
 namespace {
 
-const std::vector<std::string> kGroups = {
-    "start-up",   "loads",      "layer", "report",      "console",   "history", "peers",
-    "peer-loads", "real-pages", "soak",  "network-log", "har-files", "har-text"};
+const std::vector<std::string> kGroups = {"start-up",   "loads",       "layer",       "report",
+                                          "console",    "history",     "peers",       "peer-loads",
+                                          "real-pages", "soak",        "network-log", "har-files",
+                                          "har-text",   "console-log", "capture"};
 
 }  // namespace
 
@@ -99,11 +101,13 @@ int main(int argc, char** argv) {
     if (chosen.count("har-files")) bench::NetworkLogFiles();
     if (chosen.count("har-text")) add(bench::HarFileCost());
     if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history") ||
-        runs("network-log")) {
+        runs("network-log") || runs("console-log") || runs("capture")) {
       bench::InProcess in(runs("layer"), runs("report"), runs("network-log"));
       if (runs("loads") || runs("layer")) add(bench::PageLoads(in, runs("loads"), runs("layer")));
       if (runs("report")) add(bench::ReportCost(in));
       if (runs("network-log")) add(bench::NetworkLogCost(in));
+      if (runs("console-log")) add(bench::ConsoleLogCost(in));
+      if (runs("capture")) add({bench::CaptureTime(in)});
       if (runs("console")) add({bench::Console(in)});
       if (runs("history")) add({bench::History(in)});
     }

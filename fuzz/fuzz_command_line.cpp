@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line/CommandLine.h"
 #include "FuzzCheck.h"
+#include "command_line/CommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args{"KeshIE"};
@@ -36,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : emulation.user_agent) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20);
     if (!emulation.time_zone.empty()) FUZZ_CHECK(emulation::IsTimeZoneName(emulation.time_zone));
     if (parsed.start->har_dir) FUZZ_CHECK(!parsed.start->har_dir->empty());
+    if (parsed.start->console_log) FUZZ_CHECK(!parsed.start->console_log->empty());
+    if (const auto& capture = parsed.start->capture) {
+      FUZZ_CHECK(!capture->path.empty() && parsed.start->address.has_value());
+      FUZZ_CHECK(capture->viewports.size() != 1);
+      FUZZ_CHECK(capture->delay_ms >= 0 && capture->delay_ms <= 60000);
+      FUZZ_CHECK(capture->timeout_s >= 1 && capture->timeout_s <= 3600);
+    }
     return 0;
   }
   if (parsed.status == 0) {

@@ -25,8 +25,9 @@ struct Kind {
   const char* form;
 };
 constexpr Kind kKinds[] = {
-    {"keshie.parsed", "(sssbbxms)"}, {"keshie.load", "(sssbbxms)"}, {"keshie.frame-load", "(sx)"},
-    {"keshie.page", "()"},           {"keshie.console", "(bssx)"},  {"keshie.other", "(s)"},
+    {"keshie.parsed", "(sssbbxms)"},   {"keshie.load", "(sssbbxms)"},
+    {"keshie.frame-load", "(sx)"},     {"keshie.page", "()"},
+    {"keshie.console", "(bssxyxsms)"}, {"keshie.other", "(s)"},
 };
 
 bool Valid(const std::string& text) {
@@ -48,7 +49,9 @@ std::string Said(const browser::PageReport& report) {
   }
   if (const auto* console = std::get_if<ConsoleReport>(&report)) {
     return "console" + std::string(1, '\0') + (console->script_error ? "script" : "") + '\0' +
-           console->message + '\0' + console->source + '\0' + std::to_string(console->line);
+           console->message + '\0' + console->source + '\0' + std::to_string(console->line) + '\0' +
+           std::to_string(static_cast<int>(console->level)) + '\0' + std::to_string(console->time) +
+           '\0' + console->page + '\0' + (console->frame ? "+" + *console->frame : "");
   }
   FUZZ_CHECK(std::holds_alternative<PageMadeReport>(report));
   return "page";

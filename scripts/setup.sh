@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need (the automation test
 # drives the program through WebKitWebDriver with Selenium, and with WebdriverIO from npm, below;
-# the network log's tests validate its files with har-validator); quick when all are
-# there already. With `bench`, also the browsers that the benchmark sets the program against
+# the network log's tests validate its files with har-validator, the console log's with
+# python3-jsonschema); quick when all are there already. With `bench`, also the browsers that the benchmark sets the program against
 # and the session bus they start in, and the documentation set whose real pages it loads; the
 # test command never installs them.
 set -euo pipefail
@@ -13,7 +13,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai
   desktop-file-utils appstream
-  webkit2gtk-driver python3-selenium
+  webkit2gtk-driver python3-selenium python3-jsonschema
   node-har-validator node-har-schema
   clang
 )

@@ -5,6 +5,7 @@
 #include "command_line/CommandLine.h"
 #include "debug/DebugLines.h"
 #include "program/BrowserLayerOptions.h"
+#include "program/Capture.h"
 #include "resources/Resources.h"
 #include "settings/BuildSettings.h"
 #include "settings/Settings.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   ui::InstallDefaultErrorHandler();
   // A driven run has nobody to click a box away: what the program would say in one, the default
   // error handler's errors among it, goes to standard error, and the session goes on.
-  ui::SetDriven(start.automation);
+  // So does a capture, which nobody watches.
+  ui::SetDriven(start.automation || start.capture.has_value());
 
   const Settings settings;
   auto layer_options = BrowserLayerOptions(settings.home_page);
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   layer_options.languages = start.emulation.languages;
   if (start.har_dir) layer_options.network_log_folder = *start.har_dir;
   layer_options.cookies = start.cookies;
+  if (start.console_log) layer_options.console_log_file = *start.console_log;
   browser::WebKitBrowserFactory factory(std::move(layer_options),
                                         ui::BrowserPrompts(&Func::ShellOpen));
   auto windows = std::make_unique<MainWindows>(settings, factory, start);
@@ -64,6 +67,16 @@ int main(int argc, char** argv) {
                                    if (!running) Gtk::Main::quit();
                                  }});
   }
+  // Capture mode: the pictures end the run, with their status.
+  int status = 0;
+  std::unique_ptr<Capture> capture;
+  if (start.capture) {
+    capture = std::make_unique<Capture>(windows->First(), start.address.value_or(""),
+                                        *start.capture, [&status](int ended) {
+                                          status = ended;
+                                          Gtk::Main::quit();
+                                        });
+  }
   // Said once on the debug channel, for scripts that wait for a started browser.
   auto blank_page = std::make_shared<sigc::connection>();
   *blank_page =
@@ -77,7 +90,8 @@ int main(int argc, char** argv) {
   ui::RunMainWindow(windows->First());
   // Downloads still running end with the program, and leave no partial files.
   ui::CloseDownloadWindows();
+  capture.reset();
   F_Web = nullptr;
   windows.reset();
-  return 0;
+  return status;
 }

@@ -50,8 +50,16 @@ void Browser::RaisePagePictureAsked() {
   Guarded([&] { PagePictureAsked.emit(); });
 }
 
+void Browser::RaiseElementPictureAsked() {
+  Guarded([&] { ElementPictureAsked.emit(); });
+}
+
 void Browser::RaiseDeviceBarAsked() {
   Guarded([&] { DeviceBarAsked.emit(); });
+}
+
+void Browser::RaiseConsoleLogAsked() {
+  Guarded([&] { ConsoleLogAsked.emit(); });
 }
 
 void Browser::RaiseNetworkLogAsked(bool bodies) {

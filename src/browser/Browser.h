@@ -78,6 +78,10 @@ class Browser {
   // control is gone by then.
   using SaveDone = std::function<void(const std::optional<std::string>& error)>;
   virtual void SavePagePicture(const std::string& path, SaveDone done) = 0;
+  // Saves a picture of the whole element that was under the pointer when the page's context
+  // menu was opened last, however much of it is scrolled out of view, as a PNG file at `path`;
+  // `done` as above.
+  virtual void SaveElementPicture(const std::string& path, SaveDone done) = 0;
   // The network log of the top-level page shown, kept from the start of its load until the next
   // one: every request of the page and its frames, as a HAR 1.2 file at `path`, with the
   // response bodies the engine still holds when `bodies` (up to 10 MB in a file). `done` follows
@@ -85,6 +89,12 @@ class Browser {
   virtual void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) = 0;
   // The name offered for it: "HOST-YYYYMMDD-HHMMSS.har", when the page's load began.
   virtual std::string NetworkLogName() const = 0;
+  // The console log of the top-level page shown, from the start of its load: each message of
+  // the page's console and each script error, of the page and its frames, as a line of JSON
+  // (JSON Lines) at `path`. `done` follows as for the page's picture.
+  virtual void SaveConsoleLog(const std::string& path, SaveDone done) = 0;
+  // The name offered for it: "HOST-YYYYMMDD-HHMMSS.console.jsonl", when the page's load began.
+  virtual std::string ConsoleLogName() const = 0;
   // What the control has seen of the load of the top-level document shown, from the navigation
   // that began it on; a frame's navigation leaves it.
   virtual LoadReport Report() const = 0;
@@ -149,6 +159,9 @@ class Browser {
   // PagePictureAsked: the user asked for a picture of the whole page (the page's context
   // menu holds the item while the control is attended).
   Event<Browser, void()> PagePictureAsked;
+  // ElementPictureAsked: the user asked for a picture of the element under the pointer (the
+  // page's context menu holds the item while the control is attended).
+  Event<Browser, void()> ElementPictureAsked;
   // DeviceBarAsked: the user asked to show or hide the window's device bar (the page's context
   // menu holds the item while the control is attended).
   Event<Browser, void()> DeviceBarAsked;
@@ -158,6 +171,9 @@ class Browser {
   // CookiesAsked: the user asked for the window of the run's cookies and site storage (the
   // page's context menu holds the item while the control is attended).
   Event<Browser, void()> CookiesAsked;
+  // ConsoleLogAsked: the user asked to save the page's console log (the page's context menu
+  // holds the item while the control is attended).
+  Event<Browser, void()> ConsoleLogAsked;
   // NetworkLogNotWritten(reason): a network log file that the control writes of its own accord
   // (a folder for them was given at start) could not be written; the log goes on.
   Event<Browser, void(const std::string&)> NetworkLogNotWritten;
@@ -180,10 +196,12 @@ class Browser {
   void RaiseProcessTerminated(PageEnd reason);
   void RaiseUnresponsive();
   void RaisePagePictureAsked();
+  void RaiseElementPictureAsked();
   void RaiseDeviceBarAsked();
   void RaiseNetworkLogAsked(bool bodies);
   void RaiseCookiesAsked();
   void RaiseNetworkLogNotWritten(const std::string& reason);
+  void RaiseConsoleLogAsked();
   void RaiseReportChanged();
 };
 

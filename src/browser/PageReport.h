@@ -3,6 +3,8 @@
 // PageReportCodec.h holds their form on the wire.
 #pragma once
 
+#include "browser/ConsoleLog.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,14 +46,18 @@ struct ScriptErrorReport {
   std::int64_t line = 0;
 };
 
-// An error-level message of the engine's console, for any of the page's documents: a script
-// error the engine caught, a console.error call, or one the engine raised itself (a resource
+// A message of the engine's console, for any of the page's documents: a call of the page's
+// console API, a script error the engine caught, or one the engine raised itself (a resource
 // that failed, content it blocked, a security error).
 struct ConsoleReport {
   bool script_error = false;  // an uncaught script error
   std::string message;
   std::string source;
-  std::int64_t line = 0;
+  std::int64_t line = 0;  // 0 where the engine gives none
+  ConsoleLevel level = ConsoleLevel::Error;
+  std::int64_t time = 0;  // when the web process had it, microseconds since the Unix epoch
+  std::string page;       // the top-level document's address
+  std::optional<std::string> frame;  // the frame's document's address, for a frame's message
 };
 
 using PageReport =

@@ -41,7 +41,16 @@ std::string Usage() {
          "  --har-dir=目录                     把每个页面的网络日志写成此目录中的 HAR 文件"
          "（下一个页面开始时、程序结束时）\n"
          "  --cookies=文件                     启动时带上文件中的 cookie（JSON 或 cookies.txt），"
-         "在第一个请求之前\n";
+         "在第一个请求之前\n"
+         "  --console-log=文件                 把页面控制台的每条消息写入此文件，每行一个 JSON 对象"
+         "（JSON Lines）\n"
+         "\n"
+         "截图模式（需要显示器，可用 xvfb-run）：\n"
+         "  --screenshot=文件.png              打开地址，等待 load 事件后保存整页截图并退出；"
+         "加载失败或超时时退出状态为 1\n"
+         "  --viewport=宽x高,…                 截图模式中可给多个视口，每个保存为 文件-宽x高.png\n"
+         "  --screenshot-delay=毫秒            load 事件后等待的时间（默认 500，0 到 60000）\n"
+         "  --screenshot-timeout=秒            等待加载的最长时间（默认 30，1 到 3600）\n";
 }
 
 struct Choice {
@@ -90,6 +99,29 @@ Parsed Failed(const std::string& line) {
   return parsed;
 }
 
+// A whole number from `low` to `high`, in decimal digits alone.
+std::optional<int> Number(const char* text, int low, int high) {
+  guint64 value = 0;
+  if (!g_ascii_string_to_unsigned(text, 10, static_cast<guint64>(low), static_cast<guint64>(high),
+                                  &value, nullptr)) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+// One size or more, separated by commas; none when one of them is not a size.
+std::optional<std::vector<emulation::Size>> Sizes(const char* text) {
+  const std::unique_ptr<gchar*, StrvFree> parts(g_strsplit(text, ",", -1));
+  std::vector<emulation::Size> sizes;
+  for (gchar** part = parts.get(); *part; ++part) {
+    const auto size = emulation::ParseSize(*part);
+    if (!size) return std::nullopt;
+    sizes.push_back(*size);
+  }
+  if (sizes.empty()) return std::nullopt;
+  return sizes;
+}
+
 }  // namespace
 
 Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
@@ -106,7 +138,11 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   gchar** remaining = nullptr;
   gchar* har_dir = nullptr;
   gchar* cookies = nullptr;
-  std::array<GOptionEntry, 14> entries{{
+  gchar* console_log = nullptr;
+  gchar* screenshot = nullptr;
+  gchar* screenshot_delay = nullptr;
+  gchar* screenshot_timeout = nullptr;
+  std::array<GOptionEntry, 18> entries{{
       {"help", 'h', 0, G_OPTION_ARG_NONE, &help, nullptr, nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &show_version, nullptr, nullptr},
       {"popups", 0, 0, G_OPTION_ARG_STRING, &popups, nullptr, nullptr},
@@ -119,6 +155,10 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
       {"time-zone", 0, 0, G_OPTION_ARG_STRING, &time_zone, nullptr, nullptr},
       {"har-dir", 0, 0, G_OPTION_ARG_FILENAME, &har_dir, nullptr, nullptr},
       {"cookies", 0, 0, G_OPTION_ARG_FILENAME, &cookies, nullptr, nullptr},
+      {"console-log", 0, 0, G_OPTION_ARG_FILENAME, &console_log, nullptr, nullptr},
+      {"screenshot", 0, 0, G_OPTION_ARG_FILENAME, &screenshot, nullptr, nullptr},
+      {"screenshot-delay", 0, 0, G_OPTION_ARG_STRING, &screenshot_delay, nullptr, nullptr},
+      {"screenshot-timeout", 0, 0, G_OPTION_ARG_STRING, &screenshot_timeout, nullptr, nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &remaining, nullptr, nullptr},
       {},
   }};
@@ -143,6 +183,10 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   const browser::GText time_zone_text(time_zone);
   const browser::GText har_dir_text(har_dir);
   const browser::GText cookies_text(cookies);
+  const browser::GText console_log_text(console_log);
+  const browser::GText screenshot_text(screenshot);
+  const browser::GText screenshot_delay_text(screenshot_delay);
+  const browser::GText screenshot_timeout_text(screenshot_timeout);
   if (!ok) return Failed(std::string(kProgram) + "：" + error->message + "\n");
 
   if (help) {
@@ -157,6 +201,7 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   }
   StartOptions start;
   std::string line;
+  std::vector<emulation::Size> viewports;
   if (popups_text) {
     const auto chosen = Choose("--popups", popups_text.get(),
                                {{"block", static_cast<int>(Popups::Block)},
@@ -174,9 +219,13 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   }
   start.automation = automation;
   if (viewport_text) {
-    const auto size = emulation::ParseSize(viewport_text.get());
-    if (!size) return Failed(BadValue("--viewport", viewport_text.get(), "宽x高，各 200 到 4000"));
-    start.emulation.viewport = size;
+    const auto sizes = Sizes(viewport_text.get());
+    if (!sizes || (sizes->size() > 1 && !screenshot_text)) {
+      return Failed(BadValue("--viewport", viewport_text.get(),
+                             "宽x高，各 200 到 4000；多个尺寸以逗号分隔，只用于 --screenshot"));
+    }
+    if (sizes->size() == 1) start.emulation.viewport = sizes->front();
+    viewports = std::move(*sizes);
   }
   if (user_agent_text) {
     const std::string value = user_agent_text.get();
@@ -224,6 +273,12 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
       return Failed(std::string(kProgram) + "：" + error.what() + "\n");
     }
   }
+  if (console_log_text) {
+    if (!*console_log_text) {
+      return Failed(std::string(kProgram) + "：选项 --console-log 需要一个文件\n");
+    }
+    start.console_log = console_log_text.get();
+  }
   if (addresses && addresses.get()[0]) {
     if (addresses.get()[1]) {
       return Failed(std::string(kProgram) + "：只能给出一个地址，多余的是：“" + addresses.get()[1] +
@@ -231,9 +286,48 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
     }
     start.address = addresses.get()[0];
   }
+  if (!screenshot_text && (screenshot_delay_text || screenshot_timeout_text)) {
+    return Failed(std::string(kProgram) + "：选项 " +
+                  (screenshot_delay_text ? "--screenshot-delay" : "--screenshot-timeout") +
+                  " 只用于 --screenshot\n");
+  }
+  if (screenshot_text) {
+    if (!*screenshot_text) {
+      return Failed(std::string(kProgram) + "：选项 --screenshot 需要一个文件\n");
+    }
+    if (!start.address) {
+      return Failed(std::string(kProgram) + "：--screenshot 需要一个地址\n");
+    }
+    Capture capture;
+    capture.path = screenshot_text.get();
+    if (viewports.size() > 1) capture.viewports = std::move(viewports);
+    if (screenshot_delay_text) {
+      const auto delay = Number(screenshot_delay_text.get(), 0, 60000);
+      if (!delay) {
+        return Failed(
+            BadValue("--screenshot-delay", screenshot_delay_text.get(), "0 到 60000 毫秒"));
+      }
+      capture.delay_ms = *delay;
+    }
+    if (screenshot_timeout_text) {
+      const auto timeout = Number(screenshot_timeout_text.get(), 1, 3600);
+      if (!timeout) {
+        return Failed(
+            BadValue("--screenshot-timeout", screenshot_timeout_text.get(), "1 到 3600 秒"));
+      }
+      capture.timeout_s = *timeout;
+    }
+    start.capture = std::move(capture);
+  }
   Parsed parsed;
   parsed.start = std::move(start);
   return parsed;
+}
+
+std::string Capture::PathFor(std::optional<emulation::Size> size) const {
+  if (!size || viewports.size() < 2) return path;
+  const std::string stem = path.ends_with(".png") ? path.substr(0, path.size() - 4) : path;
+  return stem + "-" + std::to_string(size->width) + "x" + std::to_string(size->height) + ".png";
 }
 
 }  // namespace command_line

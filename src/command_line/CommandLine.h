@@ -14,6 +14,18 @@ namespace command_line {
 // What a page's request for a new window does at start (the options menu's N1 and N2).
 enum class Popups { Block, ThisWindow, Window };
 
+// A run that takes the address's pictures and ends: what it saves, at which sizes, when.
+struct Capture {
+  std::string path;  // FILE.png
+  // Two or more: one picture each, FILE-WxH.png; else one picture at FILE.png, at the size of
+  // --viewport if one was given.
+  std::vector<emulation::Size> viewports;
+  int delay_ms = 500;  // after the load event
+  int timeout_s = 30;  // for the load
+  // Where the picture at `size` goes.
+  std::string PathFor(std::optional<emulation::Size> size) const;
+};
+
 struct StartOptions {
   // Opened at start in place of the blank page, as if typed into the address box.
   std::optional<std::string> address;
@@ -28,6 +40,10 @@ struct StartOptions {
   std::optional<std::string> har_dir = {};
   // The cookies the run starts with, read from the file given (JSON or cookies.txt).
   std::vector<browser::Cookie> cookies = {};
+  // Where every console message of the run's pages is written, a JSON object a line.
+  std::optional<std::string> console_log = {};
+  // Capture mode: the address's pictures, then the end of the run.
+  std::optional<Capture> capture = {};
 };
 
 // Either the options to start with, or the end of the run: the status to exit with and what

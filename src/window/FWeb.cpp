@@ -97,6 +97,7 @@ void TF_Web::WireHandlers() {
   ArmProbeTimeout();
   // The page's picture.
   IE->PagePictureAsked.connect(sigc::mem_fun(*this, &TF_Web::IEPagePictureAsked));
+  IE->ElementPictureAsked.connect(sigc::mem_fun(*this, &TF_Web::IEElementPictureAsked));
   // Device emulation.
   IE->DeviceBarAsked.connect(sigc::mem_fun(*this, &TF_Web::DeviceBarToggle));
   // The run's cookies and site storage.
@@ -106,6 +107,7 @@ void TF_Web::WireHandlers() {
   // The page's network log.
   IE->NetworkLogAsked.connect(sigc::mem_fun(*this, &TF_Web::IENetworkLogAsked));
   IE->NetworkLogNotWritten.connect(sigc::mem_fun(*this, &TF_Web::IENetworkLogNotWritten));
+  IE->ConsoleLogAsked.connect(sigc::mem_fun(*this, &TF_Web::IEConsoleLogAsked));
   // Recovery after engine faults.
   IE->ProcessTerminated.connect(sigc::mem_fun(*this, &TF_Web::IEProcessTerminated));
   IE->Unresponsive.connect(sigc::mem_fun(*this, &TF_Web::IEUnresponsive));

@@ -151,11 +151,14 @@ class TF_Web : public Gtk::Window {
   // Recovery after engine faults.
   // The page's picture.
   void IEPagePictureAsked();
+  void IEElementPictureAsked();
   void IEPagePictureSaved(const std::optional<std::string>& error);
   // The page's network log.
   void IENetworkLogAsked(bool bodies);
   void IENetworkLogSaved(const std::optional<std::string>& error);
   void IENetworkLogNotWritten(const std::string& reason);
+  void IEConsoleLogAsked();
+  void IEConsoleLogSaved(const std::optional<std::string>& error);
   void IEProcessTerminated(browser::Browser::PageEnd reason);
   void IEUnresponsive();
   void IE2ProcessTerminated(browser::Browser::PageEnd reason);

@@ -169,20 +169,28 @@ bool Xdotool(const std::string& arguments) {
          g_spawn_check_wait_status(status, nullptr);
 }
 
-TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAsksForTheDeviceBarAndTheCookies) {
+TEST_F(Instruments,
+       ThePagesContextMenuInspectsTakesThePicturesAndAsksForTheBarTheCookiesAndTheConsole) {
   server.Page("/m", "<title>M</title><p>text</p>");
   LoadAndWait("/m");
   int pictures = 0;
   int device_bars = 0;
   int cookies = 0;
+  int console_logs = 0;
+  int element_pictures = 0;
+  Browser().ElementPictureAsked.connect([&] { ++element_pictures; });
   Browser().PagePictureAsked.connect([&] { ++pictures; });
   Browser().DeviceBarAsked.connect([&] { ++device_bars; });
   Browser().CookiesAsked.connect([&] { ++cookies; });
+  Browser().ConsoleLogAsked.connect([&] { ++console_logs; });
   struct Case {
     const char* label;
     const int& raised;
-  } const cases[] = {
-      {"保存整页截图...", pictures}, {"模拟设备", device_bars}, {"Cookie 与存储", cookies}};
+  } const cases[] = {{"保存整页截图...", pictures},
+                     {"模拟设备", device_bars},
+                     {"Cookie 与存储", cookies},
+                     {"保存控制台日志...", console_logs},
+                     {"保存元素截图...", element_pictures}};
   int x = 400;
   for (const auto& c : cases) {
     // Somewhere new each time: xdotool's --sync waits for the pointer to move.
@@ -215,7 +223,58 @@ TEST_F(Instruments, ThePagesContextMenuInspectsTakesThePictureAsksForTheDeviceBa
     }
     ASSERT_TRUE(test::WaitFor([] { return ShownMenuItems().empty(); })) << c.label;
   }
-  EXPECT_EQ(pictures + device_bars + cookies, 3);
+  EXPECT_EQ(pictures + device_bars + cookies + console_logs + element_pictures, 5);
+}
+
+// The element under the pointer, whole, though most of it is below the view: cut out of the
+// picture of the whole document.
+TEST_F(Instruments, TheElementPictureHoldsTheWholeElement) {
+  server.Page("/tall",
+              "<style>body { margin: 0 } div { position: absolute; left: 250px; width: 300px }"
+              "</style><div style='top: 0; height: 899px; background: rgb(255, 0, 0);"
+              "border-bottom: 1px solid rgb(0, 0, 255)'></div>"
+              "<div style='top: 900px; height: 400px; background: rgb(0, 255, 0)'></div>");
+  LoadAndWait("/tall");
+  const int view_height = Browser().Widget().get_allocated_height();
+  ASSERT_LT(view_height, 900);
+  int asked = 0;
+  Browser().ElementPictureAsked.connect([&] { ++asked; });
+  ASSERT_TRUE(Xdotool("mousemove --sync 400 300 click 3"));
+  ASSERT_TRUE(test::WaitFor([] { return !ShownMenuItems().empty(); }));
+  GtkWidget* item = nullptr;
+  for (const auto& [label, widget] : ShownMenuItems()) {
+    if (label == "保存元素截图...") item = widget;
+  }
+  ASSERT_TRUE(item && GTK_IS_MENU_ITEM(item));
+  gtk_menu_item_activate(GTK_MENU_ITEM(item));
+  ASSERT_TRUE(test::WaitFor([&] { return asked == 1; }));
+  if (!ShownMenuItems().empty()) {
+    ASSERT_TRUE(Xdotool("key Escape"));
+  }
+
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("keshie-element-" + std::to_string(getpid()) + ".png"))
+                               .string();
+  std::optional<std::optional<std::string>> outcome;
+  Browser().SaveElementPicture(path,
+                               [&](const std::optional<std::string>& error) { outcome = error; });
+  ASSERT_TRUE(test::WaitFor([&] { return outcome.has_value(); }));
+  ASSERT_EQ(*outcome, std::nullopt);
+  EXPECT_EQ(test::PngSize(path), (std::pair<std::uint32_t, std::uint32_t>{300, 900}));
+  GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+  ASSERT_TRUE(picture);
+  const auto pixel = [&](int x, int y) {
+    const guchar* at = gdk_pixbuf_get_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) +
+                       x * gdk_pixbuf_get_n_channels(picture);
+    return std::to_string(at[0]) + "," + std::to_string(at[1]) + "," + std::to_string(at[2]);
+  };
+  // Its first rows and its last, its own border's colour, and nothing of the page beside it.
+  EXPECT_EQ(pixel(0, 0), "255,0,0");
+  EXPECT_EQ(pixel(299, view_height + 10), "255,0,0");
+  EXPECT_EQ(pixel(0, 899), "0,0,255");
+  EXPECT_EQ(pixel(299, 899), "0,0,255");
+  g_object_unref(picture);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

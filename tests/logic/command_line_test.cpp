@@ -137,16 +137,28 @@ TEST(CommandLine, BadEmulationValuesEndTheRunWithOneLineThatNamesThem) {
   }
 }
 
-TEST(CommandLine, HarDirNamesTheFolderForEachPageSNetworkLog) {
-  EXPECT_EQ(Parse({"KeshIE"}, "1").start->har_dir, std::nullopt);
-  EXPECT_EQ(Parse({"KeshIE", "--har-dir=/tmp/logs", "a.test"}, "1").start->har_dir, "/tmp/logs");
-  EXPECT_EQ(Parse({"KeshIE", "--har-dir", "logs"}, "1").start->har_dir, "logs");
-  for (const char* bad : {"--har-dir=", "--har-dir"}) {
-    const auto parsed = Parse({"KeshIE", bad}, "1");
-    EXPECT_FALSE(parsed.start) << bad;
-    EXPECT_NE(parsed.error.find("--har-dir"), std::string::npos) << bad << parsed.error;
+TEST(CommandLine, TheLogOptionsNameTheirFolderOrFile) {
+  using Field = std::optional<std::string> command_line::StartOptions::*;
+  struct Case {
+    const char* option;
+    Field field;
+    const char* help;
+  };
+  for (const Case& c :
+       {Case{"--har-dir", &command_line::StartOptions::har_dir, "--har-dir=目录"},
+        Case{"--console-log", &command_line::StartOptions::console_log, "--console-log=文件"}}) {
+    const std::string option = c.option;
+    EXPECT_EQ(Parse({"KeshIE"}, "1").start.value().*c.field, std::nullopt) << option;
+    EXPECT_EQ(Parse({"KeshIE", option + "=/tmp/logs", "a.test"}, "1").start.value().*c.field,
+              "/tmp/logs");
+    EXPECT_EQ(Parse({"KeshIE", option, "logs"}, "1").start.value().*c.field, "logs");
+    for (const std::string& bad : {option + "=", option}) {
+      const auto parsed = Parse({"KeshIE", bad}, "1");
+      EXPECT_FALSE(parsed.start) << bad;
+      EXPECT_NE(parsed.error.find(option), std::string::npos) << bad << parsed.error;
+    }
+    EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find(c.help), std::string::npos) << option;
   }
-  EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find("--har-dir=目录"), std::string::npos);
 }
 
 TEST(CommandLine, CookiesAreReadFromTheFileOrTheRunEndsNamingItsBadLine) {
@@ -196,6 +208,74 @@ TEST(CommandLine, HelpAndVersionEndTheRunWithoutAnError) {
   EXPECT_FALSE(parsed.start);
   EXPECT_EQ(parsed.status, 0);
   EXPECT_EQ(parsed.out, "KeshIE 1.2.3\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, ScreenshotAsksForACaptureOfTheAddress) {
+  const auto plain = Parse({"KeshIE", "--screenshot=out/page.png", "a.test"}, "1");
+  ASSERT_TRUE(plain.start && plain.start->capture) << plain.error;
+  EXPECT_EQ(plain.start->capture->path, "out/page.png");
+  EXPECT_EQ(plain.start->capture->delay_ms, 500);
+  EXPECT_EQ(plain.start->capture->timeout_s, 30);
+  EXPECT_EQ(plain.start->capture->PathFor(std::nullopt), "out/page.png");
+  EXPECT_FALSE(Parse({"KeshIE", "a.test"}, "1").start->capture.has_value());
+
+  // One viewport: the page's size, one picture; more: a picture each, named by its size.
+  const auto one = Parse({"KeshIE", "--screenshot=p.png", "--viewport=390x844", "a.test"}, "1");
+  ASSERT_TRUE(one.start && one.start->capture);
+  EXPECT_EQ(one.start->emulation.viewport, (emulation::Size{390, 844}));
+  EXPECT_TRUE(one.start->capture->viewports.empty());
+  const auto three =
+      Parse({"KeshIE", "--screenshot=shots/p.png", "--viewport=390x844,768x1024,1280x800",
+             "--screenshot-delay=0", "--screenshot-timeout=5", "a.test"},
+            "1");
+  ASSERT_TRUE(three.start && three.start->capture) << three.error;
+  const auto& capture = *three.start->capture;
+  EXPECT_EQ(three.start->emulation.viewport, std::nullopt);
+  ASSERT_EQ(capture.viewports.size(), 3u);
+  std::vector<std::string> paths;
+  for (const auto size : capture.viewports) paths.push_back(capture.PathFor(size));
+  EXPECT_EQ(paths, (std::vector<std::string>{"shots/p-390x844.png", "shots/p-768x1024.png",
+                                             "shots/p-1280x800.png"}));
+  EXPECT_EQ(capture.delay_ms, 0);
+  EXPECT_EQ(capture.timeout_s, 5);
+}
+
+TEST(CommandLine, ABadCaptureIsOneLineAndNoStart) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{"--screenshot=p.png"}, "地址"},
+      {{"--screenshot=", "a.test"}, "--screenshot"},
+      {{"--viewport=390x844,768x1024", "a.test"}, "--viewport"},
+      {{"--screenshot=p.png", "--viewport=390x844,", "a.test"}, "--viewport"},
+      {{"--screenshot=p.png", "--viewport=390x844,9x9", "a.test"}, "--viewport"},
+      {{"--screenshot=p.png", "--screenshot-delay=-1", "a.test"}, "--screenshot-delay"},
+      {{"--screenshot=p.png", "--screenshot-delay=60001", "a.test"}, "--screenshot-delay"},
+      {{"--screenshot=p.png", "--screenshot-delay=1.5", "a.test"}, "--screenshot-delay"},
+      {{"--screenshot=p.png", "--screenshot-timeout=0", "a.test"}, "--screenshot-timeout"},
+      {{"--screenshot=p.png", "--screenshot-timeout=x", "a.test"}, "--screenshot-timeout"},
+      {{"--screenshot-delay=5", "a.test"}, "--screenshot-delay"},
+      {{"--screenshot-timeout=5", "a.test"}, "--screenshot-timeout"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"KeshIE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = Parse(args, "1");
+    const std::string shown = testing::PrintToString(c.args);
+    EXPECT_FALSE(parsed.start) << shown;
+    EXPECT_EQ(parsed.status, 1) << shown;
+    EXPECT_NE(parsed.error.find(c.named), std::string::npos) << shown << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), parsed.error.size() - 1) << shown << parsed.error;
+  }
+  for (const char* named : {"--screenshot=", "--screenshot-delay=", "--screenshot-timeout="}) {
+    EXPECT_NE(Parse({"KeshIE", "--help"}, "1").out.find(named), std::string::npos) << named;
+  }
 }
 
 }  // namespace

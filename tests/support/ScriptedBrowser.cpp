@@ -334,9 +334,19 @@ void ScriptedBrowser::ShowInspector(bool shown) {
   inspector_shown = shown;
 }
 
+void ScriptedBrowser::SaveElementPicture(const std::string& path, SaveDone done) {
+  Record("SaveElementPicture:" + path, Op::Picture);
+  done(picture_error);
+}
+
 void ScriptedBrowser::SavePagePicture(const std::string& path, SaveDone done) {
   Record("SavePagePicture:" + path, Op::Picture);
   done(picture_error);
+}
+
+void ScriptedBrowser::SaveConsoleLog(const std::string& path, SaveDone done) {
+  Record("SaveConsoleLog:" + path, Op::ConsoleLog);
+  done(console_log_error);
 }
 
 void ScriptedBrowser::SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) {

@@ -39,6 +39,7 @@ enum class Op {
   Inspector,   // ShowInspector
   Picture,     // SavePagePicture
   NetworkLog,  // SaveNetworkLog
+  ConsoleLog,  // SaveConsoleLog
   SetSilent,
   Document,      // the Document property, also when reached late-bound through Application()
   Url,           // HtmlDocument::Url
@@ -216,6 +217,8 @@ class ScriptedBrowser : public browser::Browser {
   bool InspectorShown() const override { return inspector_shown; }
   bool inspector_shown = false;
   void SavePagePicture(const std::string& path, SaveDone done) override;
+  // Records "SaveElementPicture:<path>" and gives what SavePagePicture gives.
+  void SaveElementPicture(const std::string& path, SaveDone done) override;
   // What SavePagePicture gives: none for a picture saved, else the reason.
   std::optional<std::string> picture_error;
   void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override;
@@ -223,6 +226,11 @@ class ScriptedBrowser : public browser::Browser {
   std::optional<std::string> network_log_error;
   std::string NetworkLogName() const override { return network_log_name; }
   std::string network_log_name = "a.test-20261218-045505.har";
+  // Records "SaveConsoleLog:<path>" and gives console_log_error.
+  void SaveConsoleLog(const std::string& path, SaveDone done) override;
+  std::optional<std::string> console_log_error;
+  std::string ConsoleLogName() const override { return console_log_name; }
+  std::string console_log_name = "a.test-20261218-045505.console.jsonl";
   browser::LoadReport Report() const override { return report_; }
   void ReadReportTiming() override { ++timing_reads; }
   int timing_reads = 0;  // ReadReportTiming calls
@@ -233,6 +241,7 @@ class ScriptedBrowser : public browser::Browser {
 
   // The page's context menu item for a picture of the whole page, chosen.
   void ChoosePagePictureItem() { RaisePagePictureAsked(); }
+  void ChooseElementPictureItem() { RaiseElementPictureAsked(); }
   // The page's context menu item for the device bar, chosen.
   void ChooseDeviceBarItem() { RaiseDeviceBarAsked(); }
 
@@ -247,6 +256,7 @@ class ScriptedBrowser : public browser::Browser {
   bool held_at_size = false;
   // The items that save the page's network log, chosen.
   void ChooseNetworkLogItem(bool bodies) { RaiseNetworkLogAsked(bodies); }
+  void ChooseConsoleLogItem() { RaiseConsoleLogAsked(); }
   using browser::Browser::RaiseNetworkLogNotWritten;
   // The item of the cookies' window, chosen.
   void ChooseCookiesItem() { RaiseCookiesAsked(); }

@@ -1,6 +1,6 @@
-// The page's network log, asked for from the page's context menu: the window offers the log's
-// name in the save chooser, the browser saves it there, and a failure is told; so is a file that
-// the browser could not write of its own accord, unless a program drives the window.
+// The page's network and console logs, asked for from the page's context menu: the window offers
+// the log's name in the save chooser, the browser saves it there, and a failure is told; so is a
+// file that the browser could not write of its own accord, unless a program drives the window.
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
 #include "ui/SaveQuestion.h"
@@ -51,6 +51,21 @@ TEST_F(FWebNetworkLog, ACancelledQuestionSavesNothingAndAFailureIsTold) {
   ie().ChooseNetworkLogItem(true);
   ASSERT_EQ(test::MessageBoxes().size(), 1u);
   EXPECT_EQ(test::MessageBoxes()[0].text, "无法保存网络日志：<b>disk full</b>");
+  test::ClearMessageBoxes();
+}
+
+TEST_F(FWebNetworkLog, TheConsoleLogItemSavesUnderItsNameAndAFailureIsTold) {
+  test::AnswerSaveQuestions(
+      [](const std::string& name, const std::string& folder) { return folder + "/" + name; });
+  ie().ChooseConsoleLogItem();
+  EXPECT_EQ(test::SaveQuestions(), Calls{"a.test-20261218-045505.console.jsonl"});
+  EXPECT_EQ(ie().calls, Calls{"SaveConsoleLog:" + ui::DownloadFolder() +
+                              "/a.test-20261218-045505.console.jsonl"});
+  EXPECT_TRUE(test::MessageBoxes().empty());
+  ie().console_log_error = "<b>disk full</b>";
+  ie().ChooseConsoleLogItem();
+  ASSERT_EQ(test::MessageBoxes().size(), 1u);
+  EXPECT_EQ(test::MessageBoxes()[0].text, "无法保存控制台日志：<b>disk full</b>");
   test::ClearMessageBoxes();
 }
 

@@ -40,6 +40,19 @@ TEST_F(FWebPicture, IsSavedWhereTheUserChooses) {
   EXPECT_TRUE(test::MessageBoxes().empty());
 }
 
+TEST_F(FWebPicture, TheElementSPictureIsSavedWhereTheUserChooses) {
+  test::AnswerSaveQuestions(
+      [](const std::string& name, const std::string& folder) { return folder + "/" + name; });
+  ie().ChooseElementPictureItem();
+  EXPECT_EQ(test::SaveQuestions(), Calls{"元素截图.png"});
+  EXPECT_EQ(ie().calls, Calls{"SaveElementPicture:" + ui::DownloadFolder() + "/元素截图.png"});
+  ie().picture_error = "<b>disk full</b>";
+  ie().ChooseElementPictureItem();
+  ASSERT_EQ(test::MessageBoxes().size(), 1u);
+  EXPECT_EQ(test::MessageBoxes()[0].text, "无法保存网页截图：<b>disk full</b>");
+  test::ClearMessageBoxes();
+}
+
 TEST_F(FWebPicture, ACancelledQuestionSavesNothing) {
   ie().ChoosePagePictureItem();
   EXPECT_EQ(test::SaveQuestions(), Calls{"网页截图.png"});

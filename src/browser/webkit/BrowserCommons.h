@@ -2,6 +2,7 @@
 // boxes, and what the layer was made to keep.
 #pragma once
 
+#include "browser/ConsoleLog.h"
 #include "browser/HarFile.h"
 #include "browser/HostPrompts.h"
 #include "browser/RunFolder.h"
@@ -33,6 +34,9 @@ struct BrowserCommons {
   std::string error_script;
   bool load_reports = true;  // the controls keep Report()
   bool network_logs = true;  // the controls keep a network log
+  bool console_logs = true;  // the controls keep a console log
+  // The run's console file, which the visible controls write; none without one.
+  std::shared_ptr<ConsoleFile> console_file;
   HarMaker har_maker;
   std::optional<std::filesystem::path> network_log_folder;
   Prompts prompts;

@@ -22,9 +22,10 @@ constexpr const char* kFrameForm = "(sx)";
 // A page made: nothing more.
 constexpr const char* kPageMade = "keshie.page";
 constexpr const char* kPageForm = "()";
-// A console error: whether it is a script error, its text, source and line.
+// A console message: whether it is a script error, its text, source and line, its level, time,
+// page and frame, if any.
 constexpr const char* kConsole = "keshie.console";
-constexpr const char* kConsoleForm = "(bssx)";
+constexpr const char* kConsoleForm = "(bssxyxsms)";
 // The error script's one kind of message.
 constexpr const char* kScriptError = "error";
 
@@ -78,9 +79,12 @@ Wire Encode(const PageMadeReport&) {
 }
 
 Wire Encode(const ConsoleReport& report) {
-  return {kConsole, g_variant_new(kConsoleForm, static_cast<gboolean>(report.script_error),
-                                  report.message.c_str(), report.source.c_str(),
-                                  static_cast<gint64>(report.line))};
+  return {
+      kConsole,
+      g_variant_new(kConsoleForm, static_cast<gboolean>(report.script_error),
+                    report.message.c_str(), report.source.c_str(), static_cast<gint64>(report.line),
+                    static_cast<guchar>(report.level), static_cast<gint64>(report.time),
+                    report.page.c_str(), report.frame ? report.frame->c_str() : nullptr)};
 }
 
 std::optional<PageReport> Decode(std::string_view name, GVariant* parameters) {
@@ -119,8 +123,22 @@ std::optional<PageReport> Decode(std::string_view name, GVariant* parameters) {
     const char* message = nullptr;
     const char* source = nullptr;
     gint64 line = 0;
-    g_variant_get(parameters, "(b&s&sx)", &script_error, &message, &source, &line);
-    return ConsoleReport{static_cast<bool>(script_error), message, source, line};
+    guchar level = 0;
+    gint64 time = 0;
+    const char* page = nullptr;
+    const char* frame = nullptr;
+    g_variant_get(parameters, "(b&s&sxyx&sm&s)", &script_error, &message, &source, &line, &level,
+                  &time, &page, &frame);
+    if (level > static_cast<guchar>(ConsoleLevel::Debug)) return std::nullopt;
+    ConsoleReport report{static_cast<bool>(script_error),
+                         message,
+                         source,
+                         line,
+                         static_cast<ConsoleLevel>(level),
+                         time,
+                         page,
+                         frame ? std::optional<std::string>(frame) : std::nullopt};
+    return report;
   }
   if (name == kPageMade) {
     if (!IsOfForm(parameters, kPageForm)) return std::nullopt;

@@ -22,14 +22,13 @@ GObjectRef<WebKitWebView> NewView(const BrowserCommons& layer, WebKitWebView* re
     // none.
     related = nullptr;
   }
-  gpointer object = related
-                        ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                       layer.settings.get(), "user-content-manager", manager.get(),
-                                       "is-controlled-by-automation", driven, nullptr)
-                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                       layer.settings.get(), "user-content-manager", manager.get(),
-                                       "is-controlled-by-automation", driven, "is-ephemeral",
-                                       plain, nullptr);
+  gpointer object =
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                             layer.settings.get(), "user-content-manager", manager.get(),
+                             "is-controlled-by-automation", driven, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                             layer.settings.get(), "user-content-manager", manager.get(),
+                             "is-controlled-by-automation", driven, "is-ephemeral", plain, nullptr);
   return GObjectRef<WebKitWebView>::Share(WEBKIT_WEB_VIEW(object));
 }
 
@@ -241,6 +240,18 @@ void WebKitBrowser::ViewClose(WebKitWebView*, gpointer self) {
 
 Gtk::Window* WebKitBrowser::Owner() const {
   return WindowOf(view_.get());
+}
+
+void WebKitBrowser::SaveElementPicture(const std::string& path, SaveDone done) {
+  instruments_.SaveElementPicture(path, std::move(done));
+}
+
+void WebKitBrowser::SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) {
+  network_log_->Save(path, bodies, std::move(done));
+}
+
+void WebKitBrowser::SaveConsoleLog(const std::string& path, SaveDone done) {
+  console_.Save(path, done);
 }
 
 }  // namespace browser::webkit

@@ -1,15 +1,14 @@
-// browser::Browser over one WebKitWebView. Each engine signal moves the layer's state at once
-// (the load sequencer decides which of the control's load events a fact gives) and posts the
-// events to the delivery queue, which hands them to the window after the signal has returned, in
-// the order they arose. The web-process extension (extension/PageExtension.cpp) reports the
-// top-level document's snapshot and the loads of its frames as the engine's user messages.
+// browser::Browser over one WebKitWebView: each engine signal moves the layer's state at once and
+// posts the control's events (the load sequencer decides which a fact gives) to the delivery
+// queue, which hands them to the window after the signal has returned, in order. The web-process
+// extension (extension/PageExtension.cpp) reports the top document and its frames' loads.
 //
-// The class is the spine: the view, the queue, the load sequencer, the signals that several jobs
-// share (WebKitBrowserLoads.cpp, WebKitBrowserContextMenu.cpp, WebKitBrowserWindows.cpp), and
-// the parts. A part has its header, its state and the signals it alone needs: PageResources.h
-// watches the page's resources and timing once, for the report (ReportKeeper.h) and the network
-// log with its files (NetworkLogKeeper.h); WebKitBrowser<Job>.h for scripts, failed loads,
-// prompts, downloads, recovery, instruments and emulation.
+// The spine: the view, the queue, the load sequencer, the signals several jobs share (in
+// WebKitBrowserLoads.cpp, WebKitBrowserContextMenu.cpp, WebKitBrowserWindows.cpp) and the parts,
+// each with its header, its state and its own signals: PageResources.h watches the resources and
+// timing once for the report (ReportKeeper.h) and the network log (NetworkLogKeeper.h);
+// WebKitBrowser<Job>.h for scripts, failures, prompts, downloads, recovery, instruments, emulation
+// and the console.
 #pragma once
 
 #include "browser/Browser.h"
@@ -21,6 +20,7 @@
 #include "browser/webkit/PageResources.h"
 #include "browser/webkit/ReportKeeper.h"
 #include "browser/webkit/ViewParts.h"
+#include "browser/webkit/WebKitBrowserConsole.h"
 #include "browser/webkit/WebKitBrowserDownloads.h"
 #include "browser/webkit/WebKitBrowserEmulation.h"
 #include "browser/webkit/WebKitBrowserFailures.h"
@@ -65,13 +65,14 @@ class WebKitBrowser final : public Browser {
   void ShowInspector(bool shown) override { instruments_.ShowInspector(shown); }
   bool InspectorShown() const override { return instruments_.InspectorShown(); }
   void SavePagePicture(const std::string& path, SaveDone done) override;
-  void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override {
-    network_log_->Save(path, bodies, std::move(done));
-  }
+  void SaveElementPicture(const std::string& path, SaveDone done) override;
+  void SaveNetworkLog(const std::string& path, bool bodies, SaveDone done) override;
   std::string NetworkLogName() const override { return network_log_->FileName(); }
   LoadReport Report() const override { return report_->Report(); }
   void ReadReportTiming() override { report_->TimingAsked(); }
   void SetReportTipOpen(bool open) override { report_->TipOpen(open); }
+  void SaveConsoleLog(const std::string& path, SaveDone done) override;
+  std::string ConsoleLogName() const override { return console_.FileName(); }
   void SetUserAgent(const std::string& user_agent) override { emulation_.SetUserAgent(user_agent); }
   void SetColorScheme(ColorScheme scheme) override { emulation_.SetColorScheme(scheme); }
   void SetLanguages(const std::vector<std::string>& languages) override;
@@ -85,11 +86,11 @@ class WebKitBrowser final : public Browser {
 
   // Calls `action` on the queue's turn: a context-menu item chosen.
   void PostMenuChoice(void (WebKitBrowser::*action)());
-  // The network log's items of the page's context menu.
   void RaiseNetworkLogAskedWithoutBodies() { RaiseNetworkLogAsked(false); }
   void RaiseNetworkLogAskedWithBodies() { RaiseNetworkLogAsked(true); }
-  // Each top-level page's network log goes into the layer's folder for them, if it has one.
+  // The pages' network logs and console messages go into the layer's folder and file, if any.
   void WriteNetworkLogFiles() { network_log_->WriteFiles(); }
+  void WriteConsoleFile() { console_.WriteInto(layer_->console_file); }
 
  private:
   // Engine signals, connected in the constructor.
@@ -107,8 +108,7 @@ class WebKitBrowser final : public Browser {
   static gboolean ExtensionMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static gboolean ViewContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
                                   WebKitHitTestResult* hit, gpointer self);
-  // Raises what the load sequencer gave, in order, on the queue's turn, while the browser is
-  // there.
+  // Raises the load sequencer's events in order on the queue's turn, while the browser is there.
   void Deliver(LoadEvents events);
   void Reported(const PageReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
@@ -139,6 +139,7 @@ class WebKitBrowser final : public Browser {
   Recovery recovery_;
   Emulation emulation_;
   Instruments instruments_;
+  Console console_;
   // The page's resources and timing, and the parts that read them; made once the others are.
   std::unique_ptr<PageResources> resources_;
   std::unique_ptr<ReportKeeper> report_;

@@ -40,7 +40,7 @@ void WebKitBrowser::PostMenuChoice(void (WebKitBrowser::*action)()) {
 
 // The program's items follow the engine's own, after a separator; an unattended view has no menu
 // of the program's.
-gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event,
                                         WebKitHitTestResult*, gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
   if (!browser->attended_) return FALSE;
@@ -48,10 +48,22 @@ gboolean WebKitBrowser::ViewContextMenu(WebKitWebView*, WebKitContextMenu* menu,
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     AppendItem(menu, browser->link_, "save-page-picture", "保存整页截图...",
                &WebKitBrowser::RaisePagePictureAsked);
+    // A menu opened from the keyboard has no point, and no element under it.
+    gdouble x = 0;
+    gdouble y = 0;
+    if (event && gdk_event_get_coords(event, &x, &y)) {
+      browser->instruments_.MenuOpenedAt(x, y);
+      AppendItem(menu, browser->link_, "save-element-picture", "保存元素截图...",
+                 &WebKitBrowser::RaiseElementPictureAsked);
+    }
     AppendItem(menu, browser->link_, "emulate-device", "模拟设备",
                &WebKitBrowser::RaiseDeviceBarAsked);
     AppendItem(menu, browser->link_, "cookies-and-storage", "Cookie 与存储",
                &WebKitBrowser::RaiseCookiesAsked);
+    if (browser->layer_->console_logs) {
+      AppendItem(menu, browser->link_, "save-console-log", "保存控制台日志...",
+                 &WebKitBrowser::RaiseConsoleLogAsked);
+    }
     if (browser->layer_->network_logs) {
       AppendItem(menu, browser->link_, "save-network-log", "保存网络日志(HAR)...",
                  &WebKitBrowser::RaiseNetworkLogAskedWithoutBodies);

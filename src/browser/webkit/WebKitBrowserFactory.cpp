@@ -35,7 +35,7 @@ namespace {
 // store in `folder`, with the time zone given, if any.
 WebKitWebContext* NewContext(const std::filesystem::path& folder,
                              const std::filesystem::path& extensions, bool load_reports,
-                             const std::string& time_zone) {
+                             bool console_logs, const std::string& time_zone) {
   const std::string data = (folder / "data").string();
   const std::string cache = (folder / "cache").string();
   const auto manager =
@@ -48,7 +48,8 @@ WebKitWebContext* NewContext(const std::filesystem::path& folder,
                    "time-zone-override", time_zone.empty() ? nullptr : time_zone.c_str(), nullptr));
   webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new_boolean(load_reports));
+      context, g_variant_new("(bb)", static_cast<gboolean>(load_reports),
+                             static_cast<gboolean>(console_logs)));
   return context;
 }
 
@@ -62,6 +63,10 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
   layer_->error_script = std::move(options.error_script);
   layer_->network_logs = options.network_logs;
   layer_->network_log_folder = std::move(options.network_log_folder);
+  layer_->console_logs = options.console_logs;
+  if (options.console_logs && options.console_log_file) {
+    layer_->console_file = std::make_shared<ConsoleFile>(*options.console_log_file);
+  }
   layer_->har_maker = {.creator = options.program_name,
                        .creator_version = options.program_version,
                        .browser = options.program_name,
@@ -78,13 +83,15 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
   // plain reload ask the server whether a resource changed, as it does for the page's users.
   layer_->run_folder = std::make_unique<RunFolder>(g_get_tmp_dir());
   WebKitWebContext* context =
-      NewContext(layer_->run_folder->Path(), extensions, layer_->load_reports, options.time_zone);
+      NewContext(layer_->run_folder->Path(), extensions, layer_->load_reports, layer_->console_logs,
+                 options.time_zone);
   layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
   if (!options.languages.empty()) webkit::SetPreferredLanguages(context, options.languages);
   // The hidden controls' pages, which keep the desktop's time zone.
   if (!options.time_zone.empty()) {
     layer_->plain_context = webkit::GObjectRef<WebKitWebContext>::Adopt(
-        NewContext(layer_->run_folder->Path() / "plain", extensions, layer_->load_reports, ""));
+        NewContext(layer_->run_folder->Path() / "plain", extensions, layer_->load_reports,
+                   layer_->console_logs, ""));
   }
   // Every download of the layer's views, whether a response or a link began it.
   for (WebKitWebContext* each : {context, layer_->plain_context.get()}) {
@@ -119,6 +126,7 @@ std::unique_ptr<Browser> WebKitBrowserFactory::Create(Browser* related) {
   // A visible control writes its pages' logs into the folder, if one was given; the hidden
   // controls' pages are the program's own business, not the tester's.
   browser->WriteNetworkLogFiles();
+  browser->WriteConsoleFile();
   return browser;
 }
 

@@ -56,6 +56,11 @@ class WebKitBrowserFactory final : public BrowserFactory {
     // The cookies the run starts with, in the jar before the first control is made. The hidden
     // controls never carry them: each has a jar of its own, kept in memory.
     std::vector<Cookie> cookies = {};
+    // The file that every message of the visible controls' pages' consoles goes into, a line
+    // each (JSON Lines), as it comes; none for logs saved on request only.
+    std::optional<std::filesystem::path> console_log_file = {};
+    // Whether the controls keep a console log at all: the benchmark's way to weigh its cost.
+    bool console_logs = true;
   };
 
   // `prompts`: how a control shows a script error of its page while not silent, the page's

@@ -7,6 +7,12 @@
 
 namespace browser::webkit {
 
+namespace {
+
+constexpr long kReportedText = 500;  // characters of a console error in the load report
+
+}  // namespace
+
 gboolean WebKitBrowser::ViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer self) {
   auto* browser = static_cast<WebKitBrowser*>(self);
@@ -66,6 +72,7 @@ void WebKitBrowser::ViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, 
         browser->network_log_->Committed(given ? std::optional<std::string>(given) : std::nullopt,
                                          browser->failures_.ErrorPageLoading());
         browser->report_->Committed();
+        browser->console_.PageBegan(given ? given : "");
         browser->prompts_.DocumentCommitted();
         const std::string uri = given ? given : "";
         if (const auto failed = browser->failures_.Committed(uri, browser->started_uri_)) {
@@ -167,7 +174,14 @@ void WebKitBrowser::Reported(const PageReport& report) {
   } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
     scripts_.ErrorReported(*error);
   } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
-    report_->ConsoleReported(*console);
+    if (layer_->console_logs) console_.Reported(*console);
+    // The load report's errors, as short as the report shows them.
+    if (layer_->load_reports && console->level == ConsoleLevel::Error) {
+      ConsoleReport error = *console;
+      error.message = CutText(error.message.c_str(), kReportedText);
+      error.source = CutText(error.source.c_str(), kReportedText);
+      report_->ConsoleReported(error);
+    }
   }
 }
 

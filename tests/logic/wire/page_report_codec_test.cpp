@@ -63,17 +63,36 @@ TEST(PageReports, FrameLoadsAndPagesMadeComeBackAsSent) {
   ASSERT_TRUE(page && std::holds_alternative<browser::PageMadeReport>(*page));
 }
 
-TEST(PageReports, ConsoleErrorsComeBackAsSent) {
-  for (const bool script_error : {true, false}) {
-    const auto console =
-        RoundTrip(browser::ConsoleReport{script_error, "出错了 boom", "http://a.test/p.js", 12});
+TEST(PageReports, ConsoleMessagesComeBackAsSent) {
+  using browser::ConsoleLevel;
+  const browser::ConsoleReport thrown{true,
+                                      "出错了 boom",
+                                      "http://a.test/p.js",
+                                      12,
+                                      ConsoleLevel::Error,
+                                      1'797'789'738'123'456,
+                                      "http://a.test/",
+                                      "http://a.test/frame.html"};
+  const browser::ConsoleReport logged{false, "{a: 1}", "", 0, ConsoleLevel::Debug, 0, "", {}};
+  for (const auto& sent : {thrown, logged}) {
+    const auto console = RoundTrip(sent);
     ASSERT_TRUE(console && std::holds_alternative<browser::ConsoleReport>(*console));
     const auto& back = std::get<browser::ConsoleReport>(*console);
-    EXPECT_EQ(back.script_error, script_error);
-    EXPECT_EQ(back.message, "出错了 boom");
-    EXPECT_EQ(back.source, "http://a.test/p.js");
-    EXPECT_EQ(back.line, 12);
+    EXPECT_EQ(back.script_error, sent.script_error);
+    EXPECT_EQ(back.message, sent.message);
+    EXPECT_EQ(back.source, sent.source);
+    EXPECT_EQ(back.line, sent.line);
+    EXPECT_EQ(back.level, sent.level);
+    EXPECT_EQ(back.time, sent.time);
+    EXPECT_EQ(back.page, sent.page);
+    EXPECT_EQ(back.frame, sent.frame);
   }
+  // A level the program does not know is no report.
+  const Variant unknown = Held(
+      g_variant_new("(bssxyxsms)", FALSE, "", "", gint64{0}, guchar{9}, gint64{0}, "", nullptr));
+  const codec::Wire wire = codec::Encode(logged);
+  const Variant held = Held(wire.parameters);
+  EXPECT_FALSE(codec::Decode(wire.name, unknown.get()));
 }
 
 TEST(PageReports, OtherMessagesAreNoReports) {

@@ -1,8 +1,8 @@
 // The browser layer's part in the web process. For every view it tells the layer when its
 // page has been made in this process, when the top-level document has been parsed, when its window
 // has loaded and when one of its frame elements has loaded, with what the layer keeps of the
-// document (browser/webkit/PageReportCodec.h); and, while the layer keeps load reports, the errors
-// of the engine's console for the page.
+// document (browser/webkit/PageReportCodec.h); and the messages of the engine's console for the
+// page: all of them while the layer keeps console logs, else the errors for its load reports.
 //
 // It reads the document through the engine's own DOM objects and listens with native event
 // listeners: no script of ours runs in the page for it, so the page gets no script world of
@@ -173,6 +173,19 @@ void ElementLoaded(WebKitDOMEventTarget*, WebKitDOMEvent* event, gpointer data) 
   });
 }
 
+// The document a frame element shows, if it is of the page's origin.
+WebKitDOMDocument* FrameDocument(WebKitDOMNode* element) {
+  if (WEBKIT_DOM_IS_HTML_IFRAME_ELEMENT(element)) {
+    return webkit_dom_html_iframe_element_get_content_document(
+        WEBKIT_DOM_HTML_IFRAME_ELEMENT(element));
+  }
+  if (WEBKIT_DOM_IS_HTML_FRAME_ELEMENT(element)) {
+    return webkit_dom_html_frame_element_get_content_document(
+        WEBKIT_DOM_HTML_FRAME_ELEMENT(element));
+  }
+  return nullptr;
+}
+
 // Frame elements whose document has loaded already: a frame can load while the document
 // that holds it is still being parsed, before the listeners are there. A frame that still
 // shows its first, empty document (about:blank) has not loaded: it is on its way or was
@@ -184,15 +197,7 @@ void ReportFramesLoaded(WebKitWebPage* page, const PageState& state, WebKitDOMDo
     if (!elements) continue;
     const gulong count = webkit_dom_html_collection_get_length(elements);
     for (gulong i = 0; i < count; ++i) {
-      WebKitDOMNode* element = webkit_dom_html_collection_item(elements, i);
-      WebKitDOMDocument* inner = nullptr;
-      if (WEBKIT_DOM_IS_HTML_IFRAME_ELEMENT(element)) {
-        inner = webkit_dom_html_iframe_element_get_content_document(
-            WEBKIT_DOM_HTML_IFRAME_ELEMENT(element));
-      } else if (WEBKIT_DOM_IS_HTML_FRAME_ELEMENT(element)) {
-        inner = webkit_dom_html_frame_element_get_content_document(
-            WEBKIT_DOM_HTML_FRAME_ELEMENT(element));
-      }
+      WebKitDOMDocument* inner = FrameDocument(webkit_dom_html_collection_item(elements, i));
       if (inner && Text(webkit_dom_document_get_ready_state(inner)) == "complete" &&
           Text(webkit_dom_document_get_url(inner)) != "about:blank") {
         ReportFrameLoad(page, state);
@@ -234,18 +239,17 @@ void DocumentLoaded(WebKitWebPage* page, gpointer) {
   Safely([&] { DocumentParsed(page); });
 }
 
-// Console errors: the first kConsoleSent of each top-level document, their texts cut to
-// kConsoleText characters. Lesser messages are not the layer's.
+// Console messages: while the layer keeps the pages' console logs, every message, its text
+// cut to kLoggedText characters; else only the errors, for the load report, the first
+// kConsoleSent of each top-level document, their texts cut to kConsoleText characters.
 constexpr int kConsoleSent = 100;
 constexpr glong kConsoleText = 500;
+constexpr glong kLoggedText = 100000;
 
-std::string Cut(const char* text) {
-  if (!text) return {};
-  if (!g_utf8_validate(text, -1, nullptr)) return Text(g_utf8_make_valid(text, -1));
-  if (g_utf8_strlen(text, -1) <= kConsoleText) return text;
-  const char* end = g_utf8_offset_to_pointer(text, kConsoleText);
-  return std::string(text, static_cast<std::size_t>(end - text)) + "…";
-}
+// Whether the layer keeps load reports, and so the page's errors, and whether it keeps the
+// console logs, and so every message.
+bool reports_kept = true;
+bool console_kept = true;
 
 // Whether the top-level document may send one more console error.
 bool MaySendConsoleError(WebKitWebPage* page) {
@@ -261,29 +265,86 @@ bool MaySendConsoleError(WebKitWebPage* page) {
   return true;
 }
 
-// The page's errors as the engine's own console has them: script errors, console.error calls,
-// and what the engine logs itself (resources that failed, blocked content, security errors).
-// The console gives them only in a session that keeps website data (see the layer's context).
+// The frame inside `document`, at any depth, whose document's address is `source`, if any.
+// Frames of another origin have no document here.
+std::optional<std::string> FrameAt(WebKitDOMDocument* document, const std::string& source) {
+  for (const char* tag : {"iframe", "frame"}) {
+    WebKitDOMHTMLCollection* elements =
+        webkit_dom_document_get_elements_by_tag_name_as_html_collection(document, tag);
+    if (!elements) continue;
+    std::optional<std::string> found;
+    const gulong count = webkit_dom_html_collection_get_length(elements);
+    for (gulong i = 0; i < count && !found; ++i) {
+      WebKitDOMDocument* inner = FrameDocument(webkit_dom_html_collection_item(elements, i));
+      if (!inner) continue;
+      if (Text(webkit_dom_document_get_url(inner)) == source) {
+        found = source;
+      } else {
+        found = FrameAt(inner, source);
+      }
+    }
+    g_object_unref(elements);
+    if (found) return found;
+  }
+  return std::nullopt;
+}
+
+// The engine does not say which document a message comes from. A message whose source is
+// a frame's document (its inline scripts, its errors) is that frame's; one from a script file
+// is taken for the top-level document's.
+std::optional<std::string> FrameOf(WebKitWebPage* page, const std::string& source,
+                                   const std::string& top) {
+  if (source.empty() || source == top) return std::nullopt;
+  WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
+  return document ? FrameAt(document, source) : std::nullopt;
+}
+
+browser::ConsoleLevel LevelOf(WebKitConsoleMessageLevel level) {
+  switch (level) {
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_INFO:
+      return browser::ConsoleLevel::Info;
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING:
+      return browser::ConsoleLevel::Warning;
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR:
+      return browser::ConsoleLevel::Error;
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_DEBUG:
+      return browser::ConsoleLevel::Debug;
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_LOG:
+      break;
+  }
+  return browser::ConsoleLevel::Log;
+}
+
+// The page's messages as the engine's own console has them: the page's console calls, script
+// errors, and what the engine logs itself (resources that failed, blocked content, security
+// errors). The console gives them only in a session that keeps website data (see the layer's
+// context).
 void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
-  if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
+  const WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
+  if (!console_kept && level != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
+  const gint64 time = g_get_real_time();
   Safely([&] {
-    if (!MaySendConsoleError(page)) return;
+    if (!console_kept && !MaySendConsoleError(page)) return;
+    const glong cut = console_kept ? kLoggedText : kConsoleText;
     browser::ConsoleReport report;
     report.script_error =
+        level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR &&
         webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_JAVASCRIPT;
-    report.message = Cut(webkit_console_message_get_text(message));
-    report.source = Cut(webkit_console_message_get_source_id(message));
+    report.message = browser::CutText(webkit_console_message_get_text(message), cut);
+    report.source = browser::CutText(webkit_console_message_get_source_id(message), cut);
     report.line = webkit_console_message_get_line(message);
+    report.level = LevelOf(level);
+    report.time = time;
+    const char* uri = webkit_web_page_get_uri(page);
+    report.page = uri ? uri : "";
+    if (console_kept) report.frame = FrameOf(page, report.source, report.page);
     Send(page, codec::Encode(report));
   });
 }
 
-// Whether the layer keeps load reports, and so the page's errors.
-bool reports_kept = true;
-
 void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "document-loaded", G_CALLBACK(&DocumentLoaded), nullptr);
-  if (reports_kept) {
+  if (reports_kept || console_kept) {
     g_signal_connect(page, "console-message-sent", G_CALLBACK(&ConsoleMessageSent), nullptr);
   }
   Send(page, codec::Encode(browser::PageMadeReport{}));
@@ -291,12 +352,17 @@ void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
-// `data`: whether the layer keeps load reports (a boolean).
+// `data`: whether the layer keeps load reports and whether it keeps console logs (two
+// booleans).
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* data) {
   auto* value = const_cast<GVariant*>(data);
-  if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
-    reports_kept = g_variant_get_boolean(value);
+  if (value && g_variant_is_of_type(value, G_VARIANT_TYPE("(bb)"))) {
+    gboolean reports = TRUE;
+    gboolean console = TRUE;
+    g_variant_get(value, "(bb)", &reports, &console);
+    reports_kept = reports;
+    console_kept = console;
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(&PageCreated), nullptr);
 }
