@@ -51,8 +51,15 @@ int main(int argc, char** argv) {
   if (start.har_dir) layer_options.network_log_folder = *start.har_dir;
   layer_options.cookies = start.cookies;
   if (start.console_log) layer_options.console_log_file = *start.console_log;
-  browser::WebKitBrowserFactory factory(std::move(layer_options),
-                                        ui::BrowserPrompts(&Func::ShellOpen));
+  auto prompts = ui::BrowserPrompts(&Func::ShellOpen);
+  if (start.capture) {
+    // A capture asks nothing, as the hidden browser does: the page's dialogs are answered at
+    // once, a server's login goes without one, and nothing is downloaded.
+    prompts.page_dialog = {};
+    prompts.login = {};
+    prompts.download = {};
+  }
+  browser::WebKitBrowserFactory factory(std::move(layer_options), std::move(prompts));
   auto windows = std::make_unique<MainWindows>(settings, factory, start);
   F_Web = &windows->First();
   if (start.automation) {

@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kProgram = "KeshIE";
 // How often the view's size is looked at while it takes a new one.
 constexpr unsigned kSizePoll = 10;  // ms
+// How long the pictures may take after the load's time-out.
+constexpr unsigned kPicturesGrace = 10;  // s
 
 }  // namespace
 
@@ -39,11 +41,22 @@ Capture::Capture(TF_Web& window, std::string address, command_line::Capture opti
         return false;
       },
       static_cast<unsigned>(options_.timeout_s));
+  const unsigned delays_s =
+      static_cast<unsigned>(options_.delay_ms) * static_cast<unsigned>(sizes_.size()) / 1000;
+  last_ = Glib::signal_timeout().connect_seconds(
+      [this] {
+        End(1, std::string(kProgram) + "：页面没有响应，未能保存截图：" + url_);
+        // Its process would stay busy after the program has gone.
+        window_.IE->TerminatePage();
+        return false;
+      },
+      static_cast<unsigned>(options_.timeout_s) + delays_s + kPicturesGrace);
 }
 
 Capture::~Capture() {
   completion_.disconnect();
   deadline_.disconnect();
+  last_.disconnect();
   wait_.disconnect();
 }
 
@@ -121,8 +134,11 @@ void Capture::TakeNext() {
       failure_ = std::string(kProgram) + "：无法打开 " + url_ + "：" + report.error;
     }
   }
-  window_.IE->SavePagePicture(options_.PathFor(sizes_[next_]),
-                              sigc::mem_fun(*this, &Capture::PictureSaved));
+  window_.IE->SavePagePicture(
+      options_.PathFor(sizes_[next_]),
+      [this, alive = std::weak_ptr<bool>(alive_)](const std::optional<std::string>& error) {
+        if (alive.lock()) PictureSaved(error);
+      });
 }
 
 void Capture::PictureSaved(const std::optional<std::string>& error) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,5 +48,9 @@ class Capture {
   bool ended_ = false;
   sigc::connection completion_;
   sigc::connection deadline_;
+  // The latest the run ends, pictures or not: a page that stops answering never gives one.
+  sigc::connection last_;
+  // A picture's answer that comes after the run has ended finds the capture gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   sigc::connection wait_;
 };

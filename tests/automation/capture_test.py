@@ -70,6 +70,21 @@ def captures(site):
         expect((lines.returncode, lines.stdout.split(" | ")[:3]), (0, ["warn", "console",
                                                                        "tall page"]),
                "the console file")
+    with check("a page that asks (alert, confirm, prompt) as it loads: answered at once, the "
+               "picture taken"):
+        shot = os.path.join(folder, "asks.png")
+        run = capture(["--screenshot=" + shot, "--screenshot-delay=0", "--screenshot-timeout=20",
+                       site.url("/asks")])
+        expect((run.returncode, run.stderr), (0, ""), "status and standard error")
+        expect(png_size(shot)[0] > 0, True, "the picture")
+    with check("a page that never answers: status 1 and one line once the time-out and the "
+               "pictures' grace have passed"):
+        shot = os.path.join(folder, "busy.png")
+        run = capture(["--screenshot=" + shot, "--screenshot-delay=0", "--screenshot-timeout=2",
+                       "data:text/html,<title>Busy</title><script>while(true){}</script>"])
+        expect(run.returncode, 1, "status")
+        expect(len(run.stderr.splitlines()), 1, "lines on standard error: %r" % run.stderr)
+        expect("没有响应" in run.stderr, True, run.stderr)
     with check("a refused port: status 1, one line, and the error page's picture"):
         shot = os.path.join(folder, "refused.png")
         address = "http://127.0.0.1:%d/" % refused_port()

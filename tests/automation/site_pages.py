@@ -12,6 +12,8 @@ import urllib.parse
 
 PAGES = {
     "/one": "<title>One</title><p id=p>first</p><a href=/two>to two</a>",
+    "/asks": "<title>Asks</title><script>alert('hi'); confirm('sure?'); prompt('name?')"
+             "</script><p>asked</p>",
     "/two": "<title>Two</title><p id=p>second</p>",
     "/elements": """<title>Elements</title>
 <div id=box class=box data-kind=square style="position:absolute;left:30px;top:40px;
