@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace enginetest {
@@ -22,9 +23,14 @@ std::filesystem::path NewFolder() {
   return pattern;
 }
 
+// The folder's logs: none while the writer has not made it yet, and not the hidden file that a
+// log is written into before it takes its name.
 std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry);
+  std::error_code absent;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, absent)) {
+    if (!entry.path().filename().string().starts_with(".")) files.push_back(entry);
+  }
   std::ranges::sort(files);
   return files;
 }
