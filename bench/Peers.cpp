@@ -65,17 +65,20 @@ std::vector<Peer> InstalledPeers() {
 }
 
 bool Ours(const Peer& program) {
-  return program.argv.front() == KESHIE_PROGRAM;
+  return program.name.starts_with("KeshIE");
 }
 
 // Whether the program is told its window size at its start.
 bool Sized(const Peer& program) {
-  return program.argv.front() == kMiniBrowser || program.argv.front() == BARE_PROGRAM;
+  return program.argv.front() == kMiniBrowser ||
+         std::ranges::any_of(program.env,
+                             [](const auto& each) { return each.first == "KESHIE_BARE_SIZE"; });
 }
 
 // KESHIE_BENCH_VARIANTS="KeshIE no-x=NAME=1,OTHER=2;bare view y=NAME=1": more programs, each
 // KeshIE or the bare view (by the name's start) with these in its environment, so that trial
-// switches are measured side by side with the build as it is, in the same rounds.
+// switches are measured side by side with the build as it is, in the same rounds; PROGRAM=path
+// runs another build of it (an earlier one, for a before-and-after table).
 void AddVariants(std::vector<Peer>& programs) {
   const char* text = std::getenv("KESHIE_BENCH_VARIANTS");
   if (!text) return;
@@ -88,7 +91,13 @@ void AddVariants(std::vector<Peer>& programs) {
       gchar** settings = g_strsplit(parts[1], ",", -1);
       for (gchar** setting = settings; *setting; ++setting) {
         gchar** pair = g_strsplit(*setting, "=", 2);
-        if (pair[0] && pair[1]) peer.env.emplace_back(pair[0], pair[1]);
+        if (pair[0] && pair[1]) {
+          if (std::string(pair[0]) == "PROGRAM") {
+            peer.argv.front() = pair[1];
+          } else {
+            peer.env.emplace_back(pair[0], pair[1]);
+          }
+        }
         g_strfreev(pair);
       }
       g_strfreev(settings);
@@ -122,14 +131,14 @@ struct PeerFigures {
 };
 
 void PrintPeers(const std::vector<PeerFigures>& rows) {
-  std::printf("\n%-12s %12s %18s %12s %18s %10s %10s\n", "program", "start-up ms", "spread",
+  std::printf("\n%-16s %12s %18s %12s %18s %10s %10s\n", "program", "start-up ms", "spread",
               "PSS MiB", "spread", "ours/it", "ours/it");
   const double ours_startup = Median(rows.front().startup);
   const double ours_memory = Median(rows.front().memory);
   for (const auto& row : rows) {
     const double startup = Median(row.startup);
     const double memory = Median(row.memory);
-    std::printf("%-12s %12.1f %18s %12.1f %18s %10.3f %10.3f\n", row.name.c_str(), startup,
+    std::printf("%-16s %12.1f %18s %12.1f %18s %10.3f %10.3f\n", row.name.c_str(), startup,
                 Spread(row.startup).c_str(), memory, Spread(row.memory).c_str(),
                 startup > 0 ? ours_startup / startup : 0, memory > 0 ? ours_memory / memory : 0);
   }
@@ -320,23 +329,23 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
       std::fprintf(stderr, ".");
     }
   }
-  std::printf("\n%-12s %-10s %12s %18s %10s\n", "program", "loop", "load ms", "spread", "ours/it");
+  std::printf("\n%-16s %-10s %12s %18s %10s\n", "program", "loop", "load ms", "spread", "ours/it");
   for (const auto& loop : loops) {
     const double ours = Median(times[loop.name]["KeshIE"]);
     for (const auto& program : programs) {
       const auto& values = times[loop.name][program.name];
       const double median = Median(values);
-      std::printf("%-12s %-10s %12.1f %18s %10.3f\n", program.name.c_str(), loop.name.c_str(),
+      std::printf("%-16s %-10s %12.1f %18s %10.3f\n", program.name.c_str(), loop.name.c_str(),
                   median, Spread(values).c_str(), median > 0 ? ours / median : 0);
     }
   }
   if (!splits.empty()) {
-    std::printf("\n%-12s %-10s %8s %18s %18s\n", "program", "loop", "asked", "beacon→request ms",
+    std::printf("\n%-16s %-10s %8s %18s %18s\n", "program", "loop", "asked", "beacon→request ms",
                 "request→beacon ms");
     for (const auto& loop : loops) {
       for (const auto& program : programs) {
         const auto& [waits, loads] = splits[loop.name][program.name];
-        std::printf("%-12s %-10s %8zu %18.1f %18.1f\n", program.name.c_str(), loop.name.c_str(),
+        std::printf("%-16s %-10s %8zu %18.1f %18.1f\n", program.name.c_str(), loop.name.c_str(),
                     loads.size(), Median(waits), Median(loads));
       }
     }
