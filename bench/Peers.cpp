@@ -10,6 +10,7 @@
 #include "settings/BuildSettings.h"
 #include "support/TestServer.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,10 +42,17 @@ struct Peer {
 
 constexpr const char* kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
+// Every program's window, as far as it can be given one: MiniBrowser and the bare view take it at
+// their start; the others are resized once their window shows (for the loops, before the pages
+// that are timed).
+constexpr int kWindowWidth = 1200;
+constexpr int kWindowHeight = 850;
+const std::string kGeometry = std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight);
+
 // The peers that are installed here.
 std::vector<Peer> InstalledPeers() {
   std::vector<Peer> peers = {
-      {"MiniBrowser", {kMiniBrowser}},
+      {"MiniBrowser", {kMiniBrowser, "--geometry=" + kGeometry}},
       {"surf", {"/usr/bin/surf"}},
       // Its web processes run in a sandbox (bubblewrap), which cannot be set up in a container
       // like this machine's: it runs without, as KeshIE's and MiniBrowser's do.
@@ -56,6 +64,50 @@ std::vector<Peer> InstalledPeers() {
   return peers;
 }
 
+bool Ours(const Peer& program) {
+  return program.name.starts_with("KeshIE");
+}
+
+// Whether the program is told its window size at its start.
+bool Sized(const Peer& program) {
+  return program.argv.front() == kMiniBrowser ||
+         std::ranges::any_of(program.env,
+                             [](const auto& each) { return each.first == "KESHIE_BARE_SIZE"; });
+}
+
+// KESHIE_BENCH_VARIANTS="KeshIE no-x=NAME=1,OTHER=2;bare view y=NAME=1": more programs, each
+// KeshIE or the bare view (by the name's start) with these in its environment, so that trial
+// switches are measured side by side with the build as it is, in the same rounds; PROGRAM=path
+// runs another build of it (an earlier one, for a before-and-after table).
+void AddVariants(std::vector<Peer>& programs) {
+  const char* text = std::getenv("KESHIE_BENCH_VARIANTS");
+  if (!text) return;
+  gchar** variants = g_strsplit(text, ";", -1);
+  for (gchar** variant = variants; *variant; ++variant) {
+    gchar** parts = g_strsplit(*variant, "=", 2);
+    if (parts[0] && parts[1]) {
+      Peer peer{parts[0], {g_str_has_prefix(parts[0], "KeshIE") ? KESHIE_PROGRAM : BARE_PROGRAM}};
+      if (!Ours(peer)) peer.env.emplace_back("KESHIE_BARE_SIZE", kGeometry);
+      gchar** settings = g_strsplit(parts[1], ",", -1);
+      for (gchar** setting = settings; *setting; ++setting) {
+        gchar** pair = g_strsplit(*setting, "=", 2);
+        if (pair[0] && pair[1]) {
+          if (std::string(pair[0]) == "PROGRAM") {
+            peer.argv.front() = pair[1];
+          } else {
+            peer.env.emplace_back(pair[0], pair[1]);
+          }
+        }
+        g_strfreev(pair);
+      }
+      g_strfreev(settings);
+      programs.push_back(std::move(peer));
+    }
+    g_strfreev(parts);
+  }
+  g_strfreev(variants);
+}
+
 // KeshIE first, then the bare view, then the installed peers.
 std::vector<Peer> Contenders() {
   // KeshIE again, writing every console message into a file: the console log's cost.
@@ -63,7 +115,7 @@ std::vector<Peer> Contenders() {
       (std::filesystem::temp_directory_path() / "keshie-bench-console.jsonl").string();
   std::vector<Peer> programs = {{"KeshIE", {KESHIE_PROGRAM}},
                                 {"KeshIE+log", {KESHIE_PROGRAM, "--console-log=" + console_file}},
-                                {"bare view", {BARE_PROGRAM}}};
+                                {"bare view", {BARE_PROGRAM}, {{"KESHIE_BARE_SIZE", kGeometry}}}};
   for (auto& peer : InstalledPeers()) programs.push_back(std::move(peer));
   // KESHIE_BENCH_PROGRAMS="bare view,surf": only these besides KeshIE, which every ratio is of.
   if (const char* only = std::getenv("KESHIE_BENCH_PROGRAMS")) {
@@ -72,6 +124,7 @@ std::vector<Peer> Contenders() {
       return program.name != "KeshIE" && list.find("," + program.name + ",") == std::string::npos;
     });
   }
+  AddVariants(programs);
   return programs;
 }
 
@@ -82,21 +135,81 @@ struct PeerFigures {
 };
 
 void PrintPeers(const std::vector<PeerFigures>& rows) {
-  std::printf("\n%-12s %12s %18s %12s %18s %10s %10s\n", "program", "start-up ms", "spread",
+  std::printf("\n%-16s %12s %18s %12s %18s %10s %10s\n", "program", "start-up ms", "spread",
               "PSS MiB", "spread", "ours/it", "ours/it");
   const double ours_startup = Median(rows.front().startup);
   const double ours_memory = Median(rows.front().memory);
   for (const auto& row : rows) {
     const double startup = Median(row.startup);
     const double memory = Median(row.memory);
-    std::printf("%-12s %12.1f %18s %12.1f %18s %10.3f %10.3f\n", row.name.c_str(), startup,
+    std::printf("%-16s %12.1f %18s %12.1f %18s %10.3f %10.3f\n", row.name.c_str(), startup,
                 Spread(row.startup).c_str(), memory, Spread(row.memory).c_str(),
                 startup > 0 ? ours_startup / startup : 0, memory > 0 ? ours_memory / memory : 0);
   }
   std::fflush(stdout);
 }
 
+// Folders of one start of a program, removed after it: its own home, cache, data and
+// configuration, so that every start is a first start, as on a tester's clean machine. The
+// toolkit's and the GL driver's caches (GStreamer's plug-in registry, Mesa's shaders) are the
+// machine's, not the browser's: they are shared by every start of the run.
+class CleanStart {
+ public:
+  CleanStart() {
+    g_autofree gchar* made = g_dir_make_tmp("keshie-bench-XXXXXX", nullptr);
+    if (!made) throw std::runtime_error("no folder for a clean start");
+    folder_ = made;
+  }
+  ~CleanStart() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  CleanStart(const CleanStart&) = delete;
+  CleanStart& operator=(const CleanStart&) = delete;
+
+  // The environment that points the program at its own folders.
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const char* name :
+         {"HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+      const auto path = folder_ / name;
+      std::filesystem::create_directories(path);
+      env.emplace_back(name, path.string());
+    }
+    env.emplace_back("GST_REGISTRY", (Shared() / "gstreamer-registry.bin").string());
+    env.emplace_back("MESA_SHADER_CACHE_DIR", (Shared() / "mesa").string());
+    return env;
+  }
+
+ private:
+  static std::filesystem::path Shared() {
+    static const std::filesystem::path shared = [] {
+      g_autofree gchar* made = g_dir_make_tmp("keshie-bench-machine-XXXXXX", nullptr);
+      return std::filesystem::path(made ? made : g_get_tmp_dir());
+    }();
+    return shared;
+  }
+  std::filesystem::path folder_;
+};
+
+// The environment of one start: the program's own, then its clean folders, then `more`.
+std::vector<std::pair<std::string, std::string>> StartEnv(
+    const Peer& program, const CleanStart& clean,
+    const std::vector<std::pair<std::string, std::string>>& more = {}) {
+  auto env = clean.Env();
+  env.insert(env.end(), more.begin(), more.end());
+  env.insert(env.end(), program.env.begin(), program.env.end());
+  return env;
+}
+
 }  // namespace
+
+void ResizeWindow(pid_t pid, int width, int height) {
+  const std::string command = "w=$(xdotool search --sync --onlyvisible --pid " +
+                              std::to_string(pid) + " | tail -n 1) && xdotool windowsize $w " +
+                              std::to_string(width) + " " + std::to_string(height);
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("xdotool: " + command);
+}
 
 void ClickAt(pid_t pid, int x, int y, const std::string& text) {
   std::string command = "w=$(xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
@@ -145,9 +258,9 @@ void StartUpAgainstPeers() {
       const std::size_t i = (turn + static_cast<std::size_t>(run + 1)) % programs.size();
       std::vector<std::string> argv = programs[i].argv;
       // KeshIE is given no address: its first page is the service's, which it asks on its own.
-      if (!programs[i].name.starts_with("KeshIE")) argv.push_back(address);
-      auto program_env = env;
-      program_env.insert(program_env.end(), programs[i].env.begin(), programs[i].env.end());
+      if (!Ours(programs[i])) argv.push_back(address);
+      const CleanStart clean;
+      const auto program_env = StartEnv(programs[i], clean, env);
       const int before = beacons;
       const auto start = Clock::now();
       Child child(argv, program_env);
@@ -188,19 +301,25 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
         const std::string first =
             loop.first + (loop.fresh_address ? "?start=" + std::to_string(++starts) : "");
         std::vector<std::string> argv = program.argv;
-        const bool ours = program.name.starts_with("KeshIE");
+        const bool ours = Ours(program);
         if (!ours) argv.push_back(first);
-        Child child(argv, program.env);
+        const CleanStart clean;
+        Child child(argv, StartEnv(program, clean));
         if (ours) {
           WaitForLineOrStop(child, debug_lines::kBlankPageLoaded, figure,
                             "no blank page from KeshIE", 30s);
+          ResizeWindow(child.Pid(), kWindowWidth, kWindowHeight);
           TypeAddress(child.Pid(), first);
+        } else if (!Sized(program)) {
+          ResizeWindow(child.Pid(), kWindowWidth, kWindowHeight);
         }
+        // The loads timed are those after two more once the window has its size.
+        const std::size_t from = std::max<std::size_t>(3, loop.seen.size() + 2);
         WaitOrStop(
             figure, program.name + ": the " + loop.name + " loop did not go round",
-            [&] { return loop.seen.size() >= loop.timed + 3; }, 300s);
+            [&] { return loop.seen.size() >= loop.timed + from; }, 300s);
         auto& mine = times[loop.name][program.name];
-        for (std::size_t i = 3; i < loop.timed + 3; ++i) {
+        for (std::size_t i = from; i < loop.timed + from; ++i) {
           mine.push_back(Ms(loop.seen[i] - loop.seen[i - 1]));
           const auto asked = std::find_if(loop.asked.rbegin(), loop.asked.rend(),
                                           [&](Clock::time_point t) { return t < loop.seen[i]; });
@@ -214,23 +333,23 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
       std::fprintf(stderr, ".");
     }
   }
-  std::printf("\n%-12s %-10s %12s %18s %10s\n", "program", "loop", "load ms", "spread", "ours/it");
+  std::printf("\n%-16s %-10s %12s %18s %10s\n", "program", "loop", "load ms", "spread", "ours/it");
   for (const auto& loop : loops) {
     const double ours = Median(times[loop.name]["KeshIE"]);
     for (const auto& program : programs) {
       const auto& values = times[loop.name][program.name];
       const double median = Median(values);
-      std::printf("%-12s %-10s %12.1f %18s %10.3f\n", program.name.c_str(), loop.name.c_str(),
+      std::printf("%-16s %-10s %12.1f %18s %10.3f\n", program.name.c_str(), loop.name.c_str(),
                   median, Spread(values).c_str(), median > 0 ? ours / median : 0);
     }
   }
   if (!splits.empty()) {
-    std::printf("\n%-12s %-10s %8s %18s %18s\n", "program", "loop", "asked", "beacon→request ms",
+    std::printf("\n%-16s %-10s %8s %18s %18s\n", "program", "loop", "asked", "beacon→request ms",
                 "request→beacon ms");
     for (const auto& loop : loops) {
       for (const auto& program : programs) {
         const auto& [waits, loads] = splits[loop.name][program.name];
-        std::printf("%-12s %-10s %8zu %18.1f %18.1f\n", program.name.c_str(), loop.name.c_str(),
+        std::printf("%-16s %-10s %8zu %18.1f %18.1f\n", program.name.c_str(), loop.name.c_str(),
                     loads.size(), Median(waits), Median(loads));
       }
     }

@@ -8,6 +8,9 @@
 namespace bench {
 
 // Clicks in KeshIE's window at a place of its own, through XTEST; with `text`, then types it.
+// Gives the process's last visible window this size.
+void ResizeWindow(pid_t pid, int width, int height);
+
 void ClickAt(pid_t pid, int x, int y, const std::string& text = "");
 
 // KeshIE takes no address on its command line: the runner types it into the address box and

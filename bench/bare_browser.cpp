@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -22,7 +23,12 @@ void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer said) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   bool said = false;
-  WebKitWebView* view = bench::MakeBareView(800, 600);
+  // KESHIE_BARE_SIZE=WIDTHxHEIGHT: the window's size, 800x600 unless it says otherwise.
+  int width = 800;
+  int height = 600;
+  if (const char* size = std::getenv("KESHIE_BARE_SIZE"))
+    std::sscanf(size, "%dx%d", &width, &height);
+  WebKitWebView* view = bench::MakeBareView(width, height);
   g_signal_connect(view, "load-changed", G_CALLBACK(LoadChanged), &said);
   webkit_web_view_load_uri(view, argc > 1 ? argv[1] : "about:blank");
   gtk_main();
