@@ -24,11 +24,6 @@ browser::WebKitBrowserFactory::Options WithConsoleFile(const std::filesystem::pa
 
 class ConsoleLogEngine : public testing::Test {
  public:
-  ConsoleLogEngine() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "keshie-console-XXXXXX").string();
-    folder = mkdtemp(pattern.data()) ? pattern : "";
-  }
   ~ConsoleLogEngine() override { std::filesystem::remove_all(folder); }
 
   browser::Browser& Browser() { return *hosted.browser; }
@@ -68,7 +63,14 @@ class ConsoleLogEngine : public testing::Test {
     return path;
   }
 
-  std::filesystem::path folder;
+  // Made before the file's path is taken from it: tests that run at once have folders of their
+  // own.
+  static std::filesystem::path NewFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "keshie-console-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : "";
+  }
+  std::filesystem::path folder = NewFolder();
   std::filesystem::path file = folder / "run" / "logs" / "console.jsonl";
   test::TestServer server;
   browser::WebKitBrowserFactory factory{WithConsoleFile(file), ui::BrowserPrompts()};
