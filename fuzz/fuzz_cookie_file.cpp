@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto each : {cf::Format::Json, cf::Format::Netscape}) {
     auto expected = cookies;
     if (each == cf::Format::Netscape) {
-      for (auto& cookie : expected) cookie.same_site = browser::SameSite::None;
+      // cookies.txt has no SameSite field, and its expiry 0 stands for a session cookie.
+      for (auto& cookie : expected) {
+        cookie.same_site = browser::SameSite::None;
+        if (cookie.expiry == 0) cookie.expiry.reset();
+      }
     }
     FUZZ_CHECK(cf::Parse(cf::Write(cookies, each), each, "f") == expected);
   }
