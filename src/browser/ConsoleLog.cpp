@@ -1,6 +1,7 @@
 #include "browser/ConsoleLog.h"
 
 #include "browser/GlibOwners.h"
+#include "browser/IsoTime.h"
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -11,17 +12,6 @@
 
 namespace browser {
 namespace {
-
-template <typename Object>
-struct Unref {
-  void operator()(Object* object) const { g_object_unref(object); }
-};
-template <typename Object>
-using Owned = std::unique_ptr<Object, Unref<Object>>;
-
-struct DateTimeUnref {
-  void operator()(GDateTime* time) const { g_date_time_unref(time); }
-};
 
 const char* LevelName(ConsoleLevel level) {
   switch (level) {
@@ -61,7 +51,7 @@ void AddNumber(JsonBuilder* builder, const char* key, const std::optional<std::i
 
 std::string Generated(JsonBuilder* builder) {
   JsonNode* root = json_builder_get_root(builder);
-  const Owned<JsonGenerator> generator(json_generator_new());
+  const GObjectOwner<JsonGenerator> generator(json_generator_new());
   json_generator_set_root(generator.get(), root);
   json_node_unref(root);
   const GText text(json_generator_to_data(generator.get(), nullptr));
@@ -71,17 +61,11 @@ std::string Generated(JsonBuilder* builder) {
 }  // namespace
 
 std::string ConsoleTime(std::int64_t time) {
-  const std::int64_t seconds = time >= 0 ? time / G_USEC_PER_SEC : (time + 1) / G_USEC_PER_SEC - 1;
-  const std::int64_t milliseconds = (time - seconds * G_USEC_PER_SEC) / 1000;
-  const std::unique_ptr<GDateTime, DateTimeUnref> utc(g_date_time_new_from_unix_utc(seconds));
-  if (!utc) return {};
-  const GText whole(g_date_time_format(utc.get(), "%Y-%m-%dT%H:%M:%S"));
-  const GText text(g_strdup_printf("%s.%03dZ", whole.get(), static_cast<int>(milliseconds)));
-  return text.get();
+  return IsoTimeUtc(time);
 }
 
 std::string ConsoleMessageLine(const ConsoleMessage& message) {
-  const Owned<JsonBuilder> owned(json_builder_new());
+  const GObjectOwner<JsonBuilder> owned(json_builder_new());
   JsonBuilder* builder = owned.get();
   json_builder_begin_object(builder);
   AddText(builder, "time", ConsoleTime(message.time));
@@ -103,7 +87,7 @@ std::string ConsoleMessageLine(const ConsoleMessage& message) {
 }
 
 std::string DroppedLine(std::int64_t dropped) {
-  const Owned<JsonBuilder> owned(json_builder_new());
+  const GObjectOwner<JsonBuilder> owned(json_builder_new());
   json_builder_begin_object(owned.get());
   json_builder_set_member_name(owned.get(), "dropped");
   json_builder_add_int_value(owned.get(), dropped);
@@ -130,12 +114,12 @@ std::string PageConsole::Text() const {
 // A file output stream of GIO's writes each call through to the system at once: no buffer of
 // its own holds a line back.
 struct ConsoleFile::Stream {
-  Owned<GFileOutputStream> out;
+  GObjectOwner<GFileOutputStream> out;
 };
 
 ConsoleFile::ConsoleFile(std::filesystem::path path) : path_(std::move(path)) {
-  const Owned<GFile> file(g_file_new_for_path(path_.c_str()));
-  const Owned<GFile> folder(g_file_get_parent(file.get()));
+  const GObjectOwner<GFile> file(g_file_new_for_path(path_.c_str()));
+  const GObjectOwner<GFile> folder(g_file_get_parent(file.get()));
   GErrorOwner error;
   if (folder && !g_file_make_directory_with_parents(folder.get(), nullptr, error.Out()) &&
       !g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_EXISTS)) {
@@ -149,7 +133,8 @@ ConsoleFile::ConsoleFile(std::filesystem::path path) : path_(std::move(path)) {
     Failed(error->message);
     return;
   }
-  Owned<GFileOutputStream> out(g_file_create(file.get(), G_FILE_CREATE_NONE, nullptr, error.Out()));
+  GObjectOwner<GFileOutputStream> out(
+      g_file_create(file.get(), G_FILE_CREATE_NONE, nullptr, error.Out()));
   if (!out) {
     Failed(error->message);
     return;

@@ -16,13 +16,6 @@
 namespace browser::cookie_file {
 namespace {
 
-template <typename T>
-struct GObjectUnref {
-  void operator()(T* object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectOwner = std::unique_ptr<T, GObjectUnref<T>>;
-
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
 
 // The file's text as an error line may show it: valid UTF-8, with line breaks and other controls

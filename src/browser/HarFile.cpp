@@ -2,6 +2,7 @@
 
 #include "browser/Error.h"
 #include "browser/GlibOwners.h"
+#include "browser/IsoTime.h"
 
 #include <glib.h>
 #include <json-glib/json-glib.h>
@@ -16,13 +17,6 @@
 namespace browser {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct DateTimeUnref {
-  void operator()(GDateTime* time) const { g_date_time_unref(time); }
-};
-using DateTime = std::unique_ptr<GDateTime, DateTimeUnref>;
 struct StrvFree {
   void operator()(gchar** strv) const { g_strfreev(strv); }
 };
@@ -72,7 +66,7 @@ class Json {
   }
 
   std::string Text() {
-    const std::unique_ptr<JsonGenerator, GObjectUnref> generator(json_generator_new());
+    const GObjectOwner<JsonGenerator> generator(json_generator_new());
     JsonNode* root = json_builder_get_root(get());
     json_generator_set_root(generator.get(), root);
     json_node_unref(root);
@@ -84,19 +78,13 @@ class Json {
  private:
   JsonBuilder* get() const { return builder_.get(); }
 
-  std::unique_ptr<JsonBuilder, GObjectUnref> builder_;
+  GObjectOwner<JsonBuilder> builder_;
 };
 
 // ISO 8601 in UTC to the millisecond, as HAR files give their times.
 std::string IsoTime(NetworkLog::WallClock::time_point when) {
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-  const DateTime second(g_date_time_new_from_unix_utc(millis / 1000));
-  const DateTime exact(g_date_time_add(second.get(), (millis % 1000) * G_TIME_SPAN_MILLISECOND));
-  // %f gives microseconds; the last three digits are zeros.
-  std::string text = GText(g_date_time_format(exact.get(), "%FT%T.%f")).get();
-  text.resize(text.size() - 3);
-  return text + "Z";
+  return IsoTimeUtc(
+      std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count());
 }
 
 void Headers(Json& json, const char* key, const NetworkHeaders& headers) {
@@ -329,7 +317,8 @@ std::string HarText(const NetworkLog& log, const HarMaker& maker,
 }
 
 std::string HarFileName(const std::string& url, NetworkLog::WallClock::time_point when) {
-  const DateTime local(g_date_time_new_from_unix_local(NetworkLog::WallClock::to_time_t(when)));
+  const GDateTimeOwner local(
+      g_date_time_new_from_unix_local(NetworkLog::WallClock::to_time_t(when)));
   const GText stamp(g_date_time_format(local.get(), "%Y%m%d-%H%M%S"));
   return HostOf(url) + "-" + stamp.get() + ".har";
 }
