@@ -31,7 +31,9 @@ class ConsoleLogEngine : public testing::Test {
   void LoadAndWait(const std::string& path) {
     const int before = recorder.Count("DocumentComplete top");
     Browser().Navigate(server.Url(path));
-    ASSERT_TRUE(test::WaitFor([&] { return recorder.Count("DocumentComplete top") > before; }))
+    // A page of ten thousand messages loads slowly in a sanitized build on two cores.
+    ASSERT_TRUE(test::WaitFor([&] { return recorder.Count("DocumentComplete top") > before; },
+                              std::chrono::seconds(60)))
         << "no completion for " << path;
   }
   // The file's lines once it has `count` of them, with the server's origin cut out.
