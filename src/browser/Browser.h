@@ -6,6 +6,7 @@
 #include "browser/DocumentModel.h"
 #include "browser/Event.h"
 #include "browser/LoadReport.h"
+#include "browser/NetworkConditions.h"
 #include "browser/SiteData.h"
 
 #include <cstdint>
@@ -125,6 +126,9 @@ class Browser {
   // The window holds the view at a size of its own inside a scrolled area, or no longer does;
   // the engine may then draw it another way.
   virtual void SetHeldAtSize(bool held) = 0;
+  // The network the control's pages get, from their next request on; an empty one is the real
+  // network, with nothing of the program's in its path. An unattended control keeps the real one.
+  virtual void SetNetworkConditions(const NetworkConditions& conditions) = 0;
 
   // Events. The control raises them; each emission runs under the error guard, so a handler's
   // exception reaches the application's error handler and the control goes on.

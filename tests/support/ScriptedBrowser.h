@@ -254,6 +254,10 @@ class ScriptedBrowser : public browser::Browser {
   std::vector<std::string> languages;
   void SetHeldAtSize(bool held) override { held_at_size = held; }
   bool held_at_size = false;
+  void SetNetworkConditions(const browser::NetworkConditions& value) override {
+    network_conditions = value;
+  }
+  browser::NetworkConditions network_conditions;
   // The items that save the page's network log, chosen.
   void ChooseNetworkLogItem(bool bodies) { RaiseNetworkLogAsked(bodies); }
   void ChooseConsoleLogItem() { RaiseConsoleLogAsked(); }

@@ -168,6 +168,11 @@ void WebKitBrowser::SetLanguages(const std::vector<std::string>& languages) {
   emulation_.SetLanguages(languages);
 }
 
+void WebKitBrowser::SetNetworkConditions(const NetworkConditions& conditions) {
+  // Not yet given to the engine: every control has the real network.
+  static_cast<void>(conditions);
+}
+
 void WebKitBrowser::Stop() {
   prompts_.Dismiss();
   webkit_web_view_stop_loading(view_.get());

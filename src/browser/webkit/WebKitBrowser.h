@@ -77,6 +77,7 @@ class WebKitBrowser final : public Browser {
   void SetColorScheme(ColorScheme scheme) override { emulation_.SetColorScheme(scheme); }
   void SetLanguages(const std::vector<std::string>& languages) override;
   void SetHeldAtSize(bool held) override { emulation_.SetHeldAtSize(held); }
+  void SetNetworkConditions(const NetworkConditions& conditions) override;
 
   WebKitWebView* View() const { return view_.get(); }
   // Loads an address that needs no fixing up (one the engine gave).
