@@ -61,6 +61,10 @@ class WebKitBrowserFactory final : public BrowserFactory {
     std::optional<std::filesystem::path> console_log_file = {};
     // Whether the controls keep a console log at all: the benchmark's way to weigh its cost.
     bool console_logs = true;
+    // The network the visible controls' pages get from the run's first request on. The layer
+    // keeps one set of conditions for all its visible controls, as one link would be; the hidden
+    // controls always have the real network.
+    NetworkConditions network = {};
   };
 
   // `prompts`: how a control shows a script error of its page while not silent, the page's
