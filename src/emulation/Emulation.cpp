@@ -1,5 +1,7 @@
 #include "emulation/Emulation.h"
 
+#include "emulation/NetworkProfiles.h"
+
 #include <glib.h>
 
 #include <cctype>
@@ -182,6 +184,7 @@ std::string Summary(const Settings& settings) {
   if (settings.color_scheme != ColorScheme::System) add(ColorSchemeText(settings.color_scheme));
   if (!settings.languages.empty()) add(LanguagesText(settings.languages));
   if (!settings.time_zone.empty()) add(settings.time_zone);
+  for (const auto& part : NetworkSummaryParts(settings.network)) add(part);
   return line;
 }
 
