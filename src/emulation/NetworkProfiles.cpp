@@ -1,18 +1,13 @@
 #include "emulation/NetworkProfiles.h"
 
+#include "emulation/TextLists.h"
+
 #include <glib.h>
 
 #include <string_view>
 
 namespace emulation {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // Decimal digits alone, from 0 to `high`: no sign, no point, no spaces.
 std::optional<int> Digits(std::string_view text, int high) {
@@ -92,24 +87,16 @@ bool IsBlockPattern(const std::string& pattern) {
 
 std::optional<std::vector<std::string>> ParseBlockPatterns(const std::string& text) {
   std::vector<std::string> patterns;
-  std::string_view rest = text;
-  while (true) {
-    const auto end = rest.find_first_of(",\r\n");
-    const std::string item(Trimmed(rest.substr(0, end)));
-    if (!item.empty()) {
-      if (!IsBlockPattern(item)) return std::nullopt;
-      patterns.push_back(item);
-    }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+  for (const std::string_view item : Items(text, ",\r\n")) {
+    if (item.empty()) continue;
+    if (!IsBlockPattern(std::string(item))) return std::nullopt;
+    patterns.emplace_back(item);
   }
   return patterns;
 }
 
 std::string BlockPatternsText(const std::vector<std::string>& patterns) {
-  std::string text;
-  for (const auto& pattern : patterns) text += (text.empty() ? "" : ", ") + pattern;
-  return text;
+  return CommaList(patterns);
 }
 
 std::vector<std::string> NetworkSummaryParts(const browser::NetworkConditions& network) {
