@@ -87,7 +87,10 @@ void TF_Web::ApplyEmulation(const emulation::Settings& settings) {
     IE->SetColorScheme(SchemeOf(emulation_.color_scheme));
   }
   if (before.languages != emulation_.languages) IE->SetLanguages(emulation_.languages);
-  if (before.network != emulation_.network) IE->SetNetworkConditions(emulation_.network);
+  if (before.network != emulation_.network) {
+    IE->SetNetworkConditions(emulation_.network);
+    NetworkChanged.emit();
+  }
 }
 
 void TF_Web::PlaceView() {

@@ -327,3 +327,41 @@ TEST(FWebDeviceStart, TheCommandLinesSettingsHoldForEverySessionWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FWebDeviceStart, ANetworkChangeInOneWindowIsShownInEveryWindowAndInTheNextOne) {
+  test::ScriptedBrowserFactory factory;
+  command_line::StartOptions start;
+  start.automation = true;
+  start.emulation.color_scheme = emulation::ColorScheme::Dark;
+  start.emulation.network.offline = true;
+  MainWindows windows(Settings{}, factory, start);
+  windows.OpenForSession();
+  windows.OpenForSession();
+  auto* opened = dynamic_cast<TF_Web*>(factory.At(2).Widget().get_toplevel());
+  ASSERT_NE(opened, nullptr);
+  // The session's window's own settings stay its own; the network is the run's.
+  opened->DeviceBar.ColorScheme.set_active_text("浅色");
+  opened->DeviceBar.Network.Throttle.set_active_text("3G");
+  browser::NetworkConditions expected;
+  expected.throttle = browser::Throttle{2000, 400, 400};
+  expected.offline = true;
+  TF_Web& first = windows.First();
+  EXPECT_EQ(first.Emulation().network, expected);
+  EXPECT_EQ(first.DeviceBar.Network.Throttle.get_active_text(), "3G");
+  EXPECT_EQ(first.EmulationLine.get_text(), "深色 · 3G · 离线");
+  EXPECT_EQ(opened->EmulationLine.get_text(), "浅色 · 3G · 离线");
+  EXPECT_EQ(factory.At(0).network_conditions, expected);
+  EXPECT_EQ(factory.At(2).network_conditions, expected);
+  // A window opened later starts with the run's network as it is now.
+  windows.OpenForSession();
+  ASSERT_EQ(factory.Made(), 6u);
+  EXPECT_EQ(factory.At(4).network_conditions, expected);
+  EXPECT_EQ(factory.At(4).color_scheme, browser::Browser::ColorScheme::Dark);
+  for (const std::size_t hidden : {1u, 3u, 5u}) {
+    EXPECT_EQ(factory.At(hidden).network_conditions, browser::NetworkConditions{}) << hidden;
+  }
+}
+
+}  // namespace
