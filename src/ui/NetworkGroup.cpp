@@ -56,8 +56,6 @@ NetworkGroup::NetworkGroup()
     field.entry.set_tooltip_text(field.name);
     field.entry.set_placeholder_text(field.hint);
     field.entry.set_width_chars(6);
-    // Shown for a link of the tester's own only, also when the bar shows all it holds.
-    field.entry.set_no_show_all(true);
     field.entry.signal_activate().connect(sigc::mem_fun(*this, &NetworkGroup::ThrottleTyped));
   }
   Blocked.set_width_chars(16);
@@ -75,8 +73,16 @@ NetworkGroup::NetworkGroup()
     part->set_spacing(4);
     part->set_margin_end(12);
   }
+  own_fields_.set_spacing(4);
+  for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
+           &Latency, &units_[0], &units_[1], &Down, &units_[2], &Up, &units_[3]}) {
+    own_fields_.pack_start(*control, Gtk::PACK_SHRINK);
+  }
+  own_fields_.show_all_children();
+  // Shown for a link of the tester's own only, also when the bar shows all it holds.
+  own_fields_.set_no_show_all(true);
   for (Gtk::Widget* control :
-       std::initializer_list<Gtk::Widget*>{&NetworkLabel, &Throttle, &Latency, &Down, &Up}) {
+       std::initializer_list<Gtk::Widget*>{&NetworkLabel, &Throttle, &own_fields_}) {
     throttle_part_.pack_start(*control, Gtk::PACK_SHRINK);
   }
   for (Gtk::Widget* control :
@@ -109,8 +115,8 @@ void NetworkGroup::ShowControls() {
     Down.set_text(std::to_string(current_.throttle->down_kbits));
     Up.set_text(std::to_string(current_.throttle->up_kbits));
   }
+  own_fields_.set_visible(row == OwnRow());
   for (Gtk::Entry* field : {&Latency, &Down, &Up}) {
-    field->set_visible(row == OwnRow());
     // A mark stays on what is still shown as typed.
     if (current_.throttle || row != OwnRow()) Mark(*field, false);
   }

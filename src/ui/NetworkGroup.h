@@ -12,6 +12,8 @@
 #include <gtkmm/label.h>
 #include <sigc++/signal.h>
 
+#include <array>
+
 namespace ui {
 
 class NetworkGroup {
@@ -48,6 +50,10 @@ class NetworkGroup {
   void Changes();
 
   Gtk::Box throttle_part_;
+  // The fields of a link of the tester's own, with their units: "[300] 毫秒 ↓[800] ↑[0] kbit/s".
+  Gtk::Box own_fields_;
+  std::array<Gtk::Label, 4> units_{Gtk::Label("毫秒"), Gtk::Label("↓"), Gtk::Label("↑"),
+                                   Gtk::Label("kbit/s")};
   Gtk::Box requests_part_;
   browser::NetworkConditions current_;
   // The tester chose a link of their own: the fields stay shown, also for a profile's values

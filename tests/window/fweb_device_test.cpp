@@ -154,7 +154,7 @@ TEST_F(FWebDevice, TheNetworkGroupsConditionsReachTheVisibleBrowserAndTheLine) {
   using browser::Throttle;
   auto& network = bar().Network;
   const auto fields_shown = [&] {
-    return network.Latency.get_visible() && network.Down.get_visible() && network.Up.get_visible();
+    return network.Latency.is_visible() && network.Down.is_visible() && network.Up.is_visible();
   };
   const auto marked = [](Gtk::Entry& field) {
     return field.get_style_context()->has_class("error");
