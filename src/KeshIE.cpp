@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
   layer_options.automation = start.automation;
   layer_options.time_zone = start.emulation.time_zone;
   layer_options.languages = start.emulation.languages;
+  // From the first request on: the first page and every window a session opens.
+  layer_options.network = start.emulation.network;
   if (start.har_dir) layer_options.network_log_folder = *start.har_dir;
   layer_options.cookies = start.cookies;
   if (start.console_log) layer_options.console_log_file = *start.console_log;

@@ -3,6 +3,7 @@
 #include "browser/CookieFile.h"
 #include "browser/Error.h"
 #include "browser/GlibOwners.h"
+#include "emulation/NetworkProfiles.h"
 
 #include <glib.h>
 
@@ -38,6 +39,13 @@ std::string Usage() {
          "  --color-scheme=light|dark          页面的配色方案：浅色、深色\n"
          "  --lang=语言,…                      页面的语言，如 zh-CN,en-US\n"
          "  --time-zone=时区                   页面的时区（IANA 名称，如 Asia/Shanghai）\n"
+         "  --throttle=3g|slow-4g|fast-4g      限制页面的网速：3G（延迟 2000 毫秒，下行 400、"
+         "上行 400 kbit/s）、慢速 4G（562，1600，750）、快速 4G（165，9000，1500）\n"
+         "  --throttle=延迟:下行:上行          自定义限速：延迟（毫秒，至多 60000）、下行和上行"
+         "（kbit/s，0 为不限）\n"
+         "  --offline                          页面离线：请求都不到达网络\n"
+         "  --block=模式                       拦截网址与模式相符的请求（* 代表任意字符），"
+         "可多次给出\n"
          "  --har-dir=目录                     把每个页面的网络日志写成此目录中的 HAR 文件"
          "（下一个页面开始时、程序结束时）\n"
          "  --cookies=文件                     启动时带上文件中的 cookie（JSON 或 cookies.txt），"
@@ -135,6 +143,9 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   gchar* color_scheme = nullptr;
   gchar* lang = nullptr;
   gchar* time_zone = nullptr;
+  gchar* throttle = nullptr;
+  gboolean offline = FALSE;
+  gchar** block = nullptr;
   gchar** remaining = nullptr;
   gchar* har_dir = nullptr;
   gchar* cookies = nullptr;
@@ -142,7 +153,7 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   gchar* screenshot = nullptr;
   gchar* screenshot_delay = nullptr;
   gchar* screenshot_timeout = nullptr;
-  std::array<GOptionEntry, 18> entries{{
+  std::array<GOptionEntry, 21> entries{{
       {"help", 'h', 0, G_OPTION_ARG_NONE, &help, nullptr, nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &show_version, nullptr, nullptr},
       {"popups", 0, 0, G_OPTION_ARG_STRING, &popups, nullptr, nullptr},
@@ -153,6 +164,9 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
       {"color-scheme", 0, 0, G_OPTION_ARG_STRING, &color_scheme, nullptr, nullptr},
       {"lang", 0, 0, G_OPTION_ARG_STRING, &lang, nullptr, nullptr},
       {"time-zone", 0, 0, G_OPTION_ARG_STRING, &time_zone, nullptr, nullptr},
+      {"throttle", 0, 0, G_OPTION_ARG_STRING, &throttle, nullptr, nullptr},
+      {"offline", 0, 0, G_OPTION_ARG_NONE, &offline, nullptr, nullptr},
+      {"block", 0, 0, G_OPTION_ARG_STRING_ARRAY, &block, nullptr, nullptr},
       {"har-dir", 0, 0, G_OPTION_ARG_FILENAME, &har_dir, nullptr, nullptr},
       {"cookies", 0, 0, G_OPTION_ARG_FILENAME, &cookies, nullptr, nullptr},
       {"console-log", 0, 0, G_OPTION_ARG_FILENAME, &console_log, nullptr, nullptr},
@@ -181,6 +195,8 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
   const browser::GText color_scheme_text(color_scheme);
   const browser::GText lang_text(lang);
   const browser::GText time_zone_text(time_zone);
+  const browser::GText throttle_text(throttle);
+  const std::unique_ptr<gchar*, StrvFree> blocked(block);
   const browser::GText har_dir_text(har_dir);
   const browser::GText cookies_text(cookies);
   const browser::GText console_log_text(console_log);
@@ -258,6 +274,24 @@ Parsed Parse(const std::vector<std::string>& args, const std::string& version) {
           BadValue("--time-zone", time_zone_text.get(), "IANA 时区名称，如 Asia/Shanghai"));
     }
     start.emulation.time_zone = time_zone_text.get();
+  }
+  if (throttle_text) {
+    const auto chosen = emulation::ParseThrottle(throttle_text.get());
+    if (!chosen) {
+      return Failed(BadValue("--throttle", throttle_text.get(),
+                             "可选：3g、slow-4g、fast-4g，或 延迟毫秒:下行kbit/s:上行kbit/s，"
+                             "延迟至多 60000，速率至多 10000000，0 为不限"));
+    }
+    start.emulation.network.throttle = *chosen;
+  }
+  start.emulation.network.offline = offline;
+  for (gchar** pattern = blocked.get(); pattern && *pattern; ++pattern) {
+    if (!emulation::IsBlockPattern(*pattern)) {
+      return Failed(BadValue("--block", *pattern,
+                             "网址模式，* 代表任意字符；不能为空，不含空白或控制字符，"
+                             "至多 2000 个字符"));
+    }
+    start.emulation.network.blocked.emplace_back(*pattern);
   }
   if (har_dir_text) {
     if (!*har_dir_text) {

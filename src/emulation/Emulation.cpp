@@ -1,5 +1,8 @@
 #include "emulation/Emulation.h"
 
+#include "emulation/NetworkProfiles.h"
+#include "emulation/TextLists.h"
+
 #include <glib.h>
 
 #include <cctype>
@@ -10,13 +13,6 @@
 
 namespace emulation {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // A side written in plain digits, within range.
 std::optional<int> Side(std::string_view text) {
@@ -127,22 +123,15 @@ const std::vector<std::string>& LanguagePresets() {
 
 std::optional<std::vector<std::string>> ParseLanguages(const std::string& text) {
   std::vector<std::string> languages;
-  std::string_view rest = text;
-  while (true) {
-    const auto comma = rest.find(',');
-    const std::string_view tag = Trimmed(rest.substr(0, comma));
+  for (const std::string_view tag : Items(text, ",")) {
     if (!IsLanguageTag(tag)) return std::nullopt;
     languages.emplace_back(tag);
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
   }
   return languages;
 }
 
 std::string LanguagesText(const std::vector<std::string>& languages) {
-  std::string text;
-  for (const auto& language : languages) text += (text.empty() ? "" : ", ") + language;
-  return text;
+  return CommaList(languages);
 }
 
 bool IsTimeZoneName(const std::string& text) {
@@ -182,6 +171,7 @@ std::string Summary(const Settings& settings) {
   if (settings.color_scheme != ColorScheme::System) add(ColorSchemeText(settings.color_scheme));
   if (!settings.languages.empty()) add(LanguagesText(settings.languages));
   if (!settings.time_zone.empty()) add(settings.time_zone);
+  for (const auto& part : NetworkSummaryParts(settings.network)) add(part);
   return line;
 }
 

@@ -1,7 +1,9 @@
-// What a tester sets for a page: its viewport, user agent, colour scheme, languages and time
-// zone, the values offered for each, how they are read from text, and the line that says what
-// differs from the program's default.
+// What a tester sets for a page: its viewport, user agent, colour scheme, languages, time zone
+// and network, the values offered for each, how they are read from text, and the line that says
+// what differs from the program's default.
 #pragma once
+
+#include "browser/NetworkConditions.h"
 
 #include <optional>
 #include <string>
@@ -58,18 +60,20 @@ bool IsTimeZoneName(const std::string& text);
 
 // Everything that a page may be given differently from the program's default. Empty strings
 // and lists, System and no size are the defaults: the window's size, the engine's own user
-// agent, the desktop's scheme, languages and time zone.
+// agent, the desktop's scheme, languages and time zone, and the real network.
 struct Settings {
   std::optional<Size> viewport;
   std::string user_agent;
   ColorScheme color_scheme = ColorScheme::System;
   std::vector<std::string> languages;
   std::string time_zone;
+  browser::NetworkConditions network;
   bool operator==(const Settings&) const = default;
 };
 
 // One line of what differs from the default, in the bar's terms ("390 × 844 · Safari（iPhone）·
-// 深色"), or empty when nothing does. A string of the tester's own is shown as it is.
+// 深色 · 慢速 4G · 离线 · 拦截 2 条"), the network's part after the device's, or empty when
+// nothing differs. A string of the tester's own is shown as it is.
 std::string Summary(const Settings& settings);
 
 }  // namespace emulation

@@ -85,7 +85,10 @@ DeviceBar::DeviceBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
     groups_.add(group_[i]);
   }
   TimeZone.set_valign(Gtk::ALIGN_CENTER);
+  TimeZone.set_margin_end(12);
   groups_.add(TimeZone);
+  groups_.add(Network.ThrottlePart());
+  groups_.add(Network.RequestsPart());
   groups_.set_hexpand(true);
   pack_start(groups_, Gtk::PACK_EXPAND_WIDGET);
 
@@ -100,6 +103,10 @@ DeviceBar::DeviceBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
   ColorScheme.signal_changed().connect(sigc::mem_fun(*this, &DeviceBar::ColorSchemeChosen));
   Language.signal_changed().connect(sigc::mem_fun(*this, &DeviceBar::LanguageChosen));
   Language.get_entry()->signal_activate().connect(sigc::mem_fun(*this, &DeviceBar::LanguageTyped));
+  Network.Changed.connect([this] {
+    current_.network = Network.Current();
+    Changes();
+  });
   ShowControls();
 }
 
@@ -143,6 +150,7 @@ void DeviceBar::ShowControls() {
   TimeZone.set_text("时区：" +
                     (current_.time_zone.empty() ? std::string("跟随系统") : current_.time_zone) +
                     "（仅可在命令行中设置）");
+  Network.Show(current_.network);
   showing_ = false;
 }
 

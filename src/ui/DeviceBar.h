@@ -1,9 +1,10 @@
 // The device bar: what a tester sets for the page (viewport, user agent, colour scheme,
-// languages) and the time zone the run was started with. It shows and edits the settings; the
-// window applies them.
+// languages, network) and the time zone the run was started with. It shows and edits the
+// settings; the window applies them.
 #pragma once
 
 #include "emulation/Emulation.h"
+#include "ui/NetworkGroup.h"
 #include "ui/WrapBar.h"
 
 #include <gtkmm/box.h>
@@ -48,6 +49,7 @@ class DeviceBar : public Gtk::Box {
   Gtk::Label LanguageLabel{"语言："};
   Gtk::ComboBoxText Language{true};
   Gtk::Label TimeZone;
+  NetworkGroup Network;
 
  private:
   void ViewportChosen();

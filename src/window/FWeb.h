@@ -177,6 +177,9 @@ class TF_Web : public Gtk::Window {
   // What pages are given from now on: the bar, the line, the view's place and the browser follow.
   void ApplyEmulation(const emulation::Settings& settings);
   const emulation::Settings& Emulation() const { return emulation_; }
+  // The network's conditions changed: they are the run's, one link for every window, and the
+  // other windows show them too.
+  sigc::signal<void()> NetworkChanged;
   // Layout.
   void BtnCfgClick();
   void BtnWlcClick();

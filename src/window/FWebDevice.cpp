@@ -1,6 +1,7 @@
 // Device emulation: the device bar, the line that says what pages are given in place of the
-// defaults, the view held at a viewport's size, and what the visible browser is told. The
-// hidden browser is never told anything of it: the address probe asks as the program does.
+// defaults, the view held at a viewport's size, and what the visible browser is told, the
+// network's conditions among it. The hidden browser is never told anything of it: the address
+// probe and the pop-up relay ask as the program does, over the real network.
 #include "window/FWeb.h"
 
 #include "ui/Controls.h"
@@ -86,6 +87,10 @@ void TF_Web::ApplyEmulation(const emulation::Settings& settings) {
     IE->SetColorScheme(SchemeOf(emulation_.color_scheme));
   }
   if (before.languages != emulation_.languages) IE->SetLanguages(emulation_.languages);
+  if (before.network != emulation_.network) {
+    IE->SetNetworkConditions(emulation_.network);
+    NetworkChanged.emit();
+  }
 }
 
 void TF_Web::PlaceView() {

@@ -27,6 +27,8 @@ class MainWindows {
 
  private:
   void Opened(TF_Web& window);
+  // The window's network conditions, which hold for the whole run, shown in every window.
+  void SpreadNetwork(const TF_Web& from);
 
   const Settings settings_;
   browser::BrowserFactory& factory_;

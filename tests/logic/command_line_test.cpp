@@ -137,6 +137,86 @@ TEST(CommandLine, BadEmulationValuesEndTheRunWithOneLineThatNamesThem) {
   }
 }
 
+TEST(CommandLine, NetworkOptionsGiveTheConditionsOfThePages) {
+  using browser::Throttle;
+  using List = std::vector<std::string>;
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<Throttle> throttle;
+    bool offline;
+    List blocked;
+  } const cases[] = {
+      {{}, std::nullopt, false, {}},
+      {{"--throttle=3g"}, Throttle{2000, 400, 400}, false, {}},
+      {{"--throttle", "slow-4g"}, Throttle{562, 1600, 750}, false, {}},
+      {{"--throttle=fast-4g"}, Throttle{165, 9000, 1500}, false, {}},
+      {{"--throttle=300:800:0"}, Throttle{300, 800, 0}, false, {}},
+      {{"--throttle=3g", "--throttle=0:0:0"}, Throttle{0, 0, 0}, false, {}},
+      {{"--offline"}, std::nullopt, true, {}},
+      // Every --block is a pattern of its own, kept whole: commas are no separators here.
+      {{"--block=*.png", "--block", "*://ads.example/*", "--block=https://a.test/x?a=1,2"},
+       std::nullopt,
+       false,
+       {"*.png", "*://ads.example/*", "https://a.test/x?a=1,2"}},
+      {{"--throttle=3g", "--offline", "--block=*.js", "a.test"},
+       Throttle{2000, 400, 400},
+       true,
+       {"*.js"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"KeshIE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = Parse(args, "1");
+    const std::string shown = testing::PrintToString(c.args);
+    ASSERT_TRUE(parsed.start) << shown << parsed.error;
+    const auto& network = parsed.start->emulation.network;
+    EXPECT_EQ(network.throttle, c.throttle) << shown;
+    EXPECT_EQ(network.offline, c.offline) << shown;
+    EXPECT_EQ(network.blocked, c.blocked) << shown;
+  }
+}
+
+TEST(CommandLine, BadNetworkValuesEndTheRunWithOneLineThatNamesOptionAndValue) {
+  const std::string too_long(2001, 'a');
+  struct Case {
+    std::vector<std::string> args;
+    std::string value;  // as the line quotes it
+  } const cases[] = {
+      {{"--throttle=4g"}, "“4g”"},
+      {{"--throttle=-1:0:0"}, "“-1:0:0”"},
+      {{"--throttle=0:-1:0"}, "“0:-1:0”"},
+      {{"--throttle=a:b:c"}, "“a:b:c”"},
+      {{"--throttle=60001:0:0"}, "“60001:0:0”"},
+      {{"--throttle=0:99999999999:0"}, "“0:99999999999:0”"},
+      {{"--throttle=300:800"}, "“300:800”"},
+      {{"--throttle="}, "“”"},
+      {{"--throttle"}, ""},
+      {{"--block="}, "“”"},
+      {{"--block=*.png", "--block=a b"}, "“a b”"},
+      {{"--block=a\tb"}, "“a\\tb”"},
+      {{"--block=*.png\n"}, "“*.png\\n”"},
+      {{"--block=" + too_long}, "“" + too_long + "”"},
+      {{"--block"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"KeshIE"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = Parse(args, "1");
+    const std::string shown = testing::PrintToString(c.args);
+    const std::string option = c.args.back().substr(0, c.args.back().find('='));
+    EXPECT_FALSE(parsed.start) << shown;
+    EXPECT_EQ(parsed.status, 1) << shown;
+    EXPECT_NE(parsed.error.find(option), std::string::npos) << shown << parsed.error;
+    EXPECT_NE(parsed.error.find(c.value), std::string::npos) << shown << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), parsed.error.size() - 1) << shown << parsed.error;
+  }
+  const std::string help = Parse({"KeshIE", "--help"}, "1").out;
+  for (const char* named : {"--throttle=3g|slow-4g|fast-4g", "--throttle=延迟:下行:上行",
+                            "--offline", "--block=模式", "2000 毫秒"}) {
+    EXPECT_NE(help.find(named), std::string::npos) << named;
+  }
+}
+
 TEST(CommandLine, TheLogOptionsNameTheirFolderOrFile) {
   using Field = std::optional<std::string> command_line::StartOptions::*;
   struct Case {
