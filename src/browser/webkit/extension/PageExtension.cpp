@@ -2,7 +2,8 @@
 // page has been made in this process, when the top-level document has been parsed, when its window
 // has loaded and when one of its frame elements has loaded, with what the layer keeps of the
 // document (browser/webkit/PageReportCodec.h); and the messages of the engine's console for the
-// page: all of them while the layer keeps console logs, else the errors for its load reports.
+// page: all of them while the layer keeps console logs, else the errors for its load reports;
+// and each request that the engine's content blockers stopped.
 //
 // It reads the document through the engine's own DOM objects and listens with native event
 // listeners: no script of ours runs in the page for it, so the page gets no script world of
@@ -20,6 +21,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -315,12 +318,37 @@ browser::ConsoleLevel LevelOf(WebKitConsoleMessageLevel level) {
   return browser::ConsoleLevel::Log;
 }
 
+// A blocked request never reaches the engine's resource signals: its only trace is the
+// engine's own console message "Content blocker prevented frame displaying <document> from
+// loading a resource from <url>". A frame's own document, blocked, names itself twice: the
+// view's load tells of that one.
+std::optional<std::string> BlockedUrlOf(const char* text) {
+  static constexpr std::string_view kOpening = "Content blocker prevented frame displaying ";
+  static constexpr std::string_view kResource = " from loading a resource from ";
+  const std::string_view message = text ? text : "";
+  if (!message.starts_with(kOpening)) return std::nullopt;
+  const std::size_t at = message.rfind(kResource);
+  if (at == std::string_view::npos || at < kOpening.size()) return std::nullopt;
+  const std::string_view document = message.substr(kOpening.size(), at - kOpening.size());
+  const std::string_view url = message.substr(at + kResource.size());
+  if (url.empty() || url == document) return std::nullopt;
+  return std::string(url);
+}
+
 // The page's messages as the engine's own console has them: the page's console calls, script
 // errors, and what the engine logs itself (resources that failed, blocked content, security
 // errors). The console gives them only in a session that keeps website data (see the layer's
 // context).
 void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   const WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
+  if (level == WEBKIT_CONSOLE_MESSAGE_LEVEL_INFO &&
+      webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_OTHER) {
+    Safely([&] {
+      if (auto url = BlockedUrlOf(webkit_console_message_get_text(message))) {
+        Send(page, codec::Encode(browser::BlockedReport{std::move(*url)}));
+      }
+    });
+  }
   if (!console_kept && level != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
   const gint64 time = g_get_real_time();
   Safely([&] {
