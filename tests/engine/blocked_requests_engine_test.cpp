@@ -1,0 +1,231 @@
+// Blocked requests over the real engine: what a page sees of a request that matches a pattern
+// (its element's error event, never a request at the server), what the page report and the
+// saved network log say of it, a blocked document's error page, and who is held to the
+// patterns: every visible control from the run's first load on, never a hidden one.
+#include "EngineFixture.h"
+#include "support/HarCheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+namespace {
+
+using browser::LoadReport;
+using browser::NetworkConditions;
+
+// A 1x1 picture.
+std::string Png() {
+  static const unsigned char kPng[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+      0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+      0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+      0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  return {reinterpret_cast<const char*>(kPng), sizeof kPng};
+}
+
+// A page that puts in its title what became of a picture, another picture and a script.
+constexpr const char* kPage =
+    "<head><script>function seen(what) { document.title += what + ','; }</script></head>"
+    "<body><img src='a.png' onload=\"seen('a-loaded')\" onerror=\"seen('a-failed')\">"
+    "<img src='kept.img' onload=\"seen('kept-loaded')\" onerror=\"seen('kept-failed')\">"
+    "<script src='lib.js' onerror=\"seen('lib-failed')\"></script></body>";
+
+NetworkConditions Blocking(std::vector<std::string> patterns) {
+  NetworkConditions conditions;
+  conditions.blocked = std::move(patterns);
+  return conditions;
+}
+
+std::string BodyOf(browser::Browser& target) {
+  auto document = target.Document();
+  if (!document || !document->AsHtmlDocument()) return {};
+  auto body = document->AsHtmlDocument()->Body();
+  return body ? body->InnerHtml() : std::string();
+}
+
+class BlockedRequests : public EngineTest {
+ public:
+  // The page at `folder` (a path ending in '/') of `at`.
+  static void ServePage(test::TestServer& at, const std::string& folder) {
+    at.Page(folder + "page", kPage);
+    at.Page(folder + "a.png", Png(), "image/png");
+    at.Page(folder + "kept.img", Png(), "image/png");
+    at.Page(folder + "lib.js", "seen('lib-ran');", "text/javascript");
+  }
+
+  BlockedRequests() { ServePage(server, "/"); }
+  ~BlockedRequests() override {
+    if (!har_folder.empty()) std::filesystem::remove_all(har_folder);
+  }
+
+  // Opens the address and waits for its top-level completion.
+  void Open(browser::Browser& target, test::EventRecorder& events, const std::string& url) {
+    const int before = events.Count("DocumentComplete top");
+    target.Navigate(url);
+    ASSERT_TRUE(test::WaitFor([&] { return events.Count("DocumentComplete top") > before; }))
+        << url << "\n"
+        << test::Lines(events.Events());
+    Flush(target);
+  }
+
+  // Waits until the page's title tells what became of its three resources, and gives it. Read
+  // in the page itself: an error event may come after the document's report of its load.
+  std::string Outcomes(browser::Browser& target) {
+    std::string outcomes;
+    const bool told = test::WaitFor([&] {
+      const auto thrown = Exec(target, "throw new Error('[' + document.title + ']')");
+      const std::string title = thrown.value_or("");
+      outcomes.clear();
+      int told = 0;
+      for (const char* word :
+           {"a-loaded", "a-failed", "kept-loaded", "kept-failed", "lib-ran", "lib-failed"}) {
+        if (title.find(word) == std::string::npos) continue;
+        outcomes += (outcomes.empty() ? "" : " ") + std::string(word);
+        ++told;
+      }
+      return told == 3;
+    });
+    EXPECT_TRUE(told) << outcomes;
+    return outcomes;
+  }
+
+  // Saves the shown page's network log and gives each entry's address, status and error.
+  std::vector<std::string> SavedEntries(const std::string& origin) {
+    if (har_folder.empty()) {
+      std::string pattern =
+          (std::filesystem::temp_directory_path() / "keshie-blocked-XXXXXX").string();
+      if (mkdtemp(pattern.data())) har_folder = pattern;
+    }
+    const std::string path = (har_folder / "saved.har").string();
+    std::optional<std::optional<std::string>> outcome;
+    Browser().SaveNetworkLog(path, false,
+                             [&](const std::optional<std::string>& error) { outcome = error; });
+    EXPECT_TRUE(test::WaitFor([&] { return outcome.has_value(); }));
+    const test::HarCheck har =
+        test::CheckHar(path, {}, {"request.url", "response.status", "response._error"});
+    EXPECT_EQ(har.errors, "");
+    std::vector<std::string> entries;
+    for (std::string entry : har.entries) {
+      if (entry.starts_with(origin)) entry.erase(0, origin.size());
+      entries.push_back(entry);
+    }
+    std::ranges::sort(entries);
+    return entries;
+  }
+
+  std::filesystem::path har_folder;
+};
+
+TEST_F(BlockedRequests, APictureAndAScriptFailForThePageTheReportAndTheLog) {
+  Browser().SetNetworkConditions(Blocking({"*.png", "*/lib.js"}));
+  Open(Browser(), recorder, server.Url("/page"));
+  EXPECT_EQ(Outcomes(Browser()), "a-failed kept-loaded lib-failed");
+  EXPECT_EQ(server.Requests("/a.png"), 0);
+  EXPECT_EQ(server.Requests("/lib.js"), 0);
+
+  ASSERT_TRUE(test::WaitFor([&] {
+    const LoadReport report = Browser().Report();
+    return report.asked == 4 && report.loaded + report.failed == report.asked;
+  })) << Browser().Report().asked;
+  const LoadReport report = Browser().Report();
+  EXPECT_EQ(report.loaded, 2);
+  std::vector<browser::FailedResource> failures = report.failures;
+  std::ranges::sort(failures, {}, &browser::FailedResource::url);
+  EXPECT_EQ(failures, (std::vector<browser::FailedResource>{{server.Url("/a.png"), "已拦截"},
+                                                            {server.Url("/lib.js"), "已拦截"}}));
+
+  EXPECT_EQ(SavedEntries(server.Url("")),
+            (std::vector<std::string>{"/a.png | 0 | blocked", "/kept.img | 200 | (none)",
+                                      "/lib.js | 0 | blocked", "/page | 200 | (none)"}));
+}
+
+TEST_F(BlockedRequests, ABlockedDocumentShowsTheErrorPageWithItsReason) {
+  Browser().SetNetworkConditions(Blocking({"*/page"}));
+  const std::string url = server.Url("/page");
+  Open(Browser(), recorder, url);
+  EXPECT_EQ(recorder.Events(),
+            (std::vector<std::string>{"BeforeNavigate2 /page", "DownloadBegin", "DownloadComplete",
+                                      "DocumentComplete top"}));
+  const std::string body = BodyOf(Browser());
+  EXPECT_NE(body.find("已拦截"), std::string::npos) << body;
+  EXPECT_NE(body.find(url), std::string::npos) << body;
+  EXPECT_EQ(server.Requests("/page"), 0);
+  const LoadReport report = Browser().Report();
+  EXPECT_EQ(report.error, "已拦截");
+  EXPECT_EQ(report.failures, (std::vector<browser::FailedResource>{{url, "已拦截"}}));
+  EXPECT_EQ(report.asked, 1);
+  EXPECT_EQ(SavedEntries(server.Url("")), (std::vector<std::string>{"/page | 0 | blocked"}));
+}
+
+TEST_F(BlockedRequests, AnHttpsRequestIsBlockedByItsPath) {
+  test::TestServer https(test::TestServer::Scheme::Https);
+  ServePage(https, "/");
+  https.Page("/page",
+             "<head><script>function seen(what) { document.title += what + ','; }</script></head>"
+             "<img src='/secret/a.png' onload=\"seen('a-loaded')\" onerror=\"seen('a-failed')\">"
+             "<img src='/kept.img' onload=\"seen('kept-loaded')\" onerror=\"seen('kept-failed')\">"
+             "<script src='/lib.js' onerror=\"seen('lib-failed')\"></script>");
+  https.Page("/secret/a.png", Png(), "image/png");
+  https.Page("/secret/page", "<title>secret</title>");
+  // The tests' certificate, accepted for the run on the error page.
+  Open(Browser(), recorder, https.Url("/page"));
+  ASSERT_EQ(Exec(Browser(), "document.getElementById('continue').click()"), std::nullopt);
+  EXPECT_EQ(Outcomes(Browser()), "a-loaded kept-loaded lib-ran");
+  const int asked = https.Requests("/secret/a.png");
+
+  Browser().SetNetworkConditions(Blocking({"https://*/secret/*"}));
+  Open(Browser(), recorder, https.Url("/page"));
+  EXPECT_EQ(Outcomes(Browser()), "a-failed kept-loaded lib-ran");
+  EXPECT_EQ(https.Requests("/secret/a.png"), asked);
+  Open(Browser(), recorder, https.Url("/secret/page"));
+  EXPECT_NE(BodyOf(Browser()).find("已拦截"), std::string::npos) << BodyOf(Browser());
+  EXPECT_EQ(https.Requests("/secret/page"), 0);
+}
+
+TEST_F(BlockedRequests, HoldFromTheRunsFirstLoadOn) {
+  auto options = BrowserLayerOptions("about:blank");
+  options.network = Blocking({"*.png"});
+  browser::WebKitBrowserFactory run{std::move(options), ui::BrowserPrompts()};
+  HostedBrowser first{run.Create(nullptr)};
+  test::EventRecorder events(*first.browser, "");
+  // Asked for at once, before the engine has compiled the rules.
+  Open(*first.browser, events, server.Url("/page"));
+  EXPECT_EQ(Outcomes(*first.browser), "a-failed kept-loaded lib-ran");
+  EXPECT_EQ(server.Requests("/a.png"), 0);
+
+  // A hidden control has the real network.
+  auto hidden = run.CreateHidden(first.browser.get());
+  hidden->SetNetworkConditions(Blocking({"*.img"}));
+  test::EventRecorder hidden_events(*hidden, "");
+  Open(*hidden, hidden_events, server.Url("/page"));
+  EXPECT_EQ(Outcomes(*hidden), "a-loaded kept-loaded lib-ran");
+  EXPECT_EQ(server.Requests("/a.png"), 1);
+
+  // Nor did its call change the layer's patterns.
+  HostedBrowser second{run.Create(nullptr)};
+  test::EventRecorder second_events(*second.browser, "");
+  Open(*second.browser, second_events, server.Url("/page"));
+  EXPECT_EQ(Outcomes(*second.browser), "a-failed kept-loaded lib-ran");
+}
+
+TEST_F(BlockedRequests, NoPatternsLetEveryRequestThroughAgain) {
+  Browser().SetNetworkConditions(Blocking({"*.png"}));
+  Open(Browser(), recorder, server.Url("/page"));
+  EXPECT_EQ(Outcomes(Browser()), "a-failed kept-loaded lib-ran");
+  // Another list holds from the next load; an empty one lets everything through.
+  Browser().SetNetworkConditions(Blocking({"*.img"}));
+  Open(Browser(), recorder, server.Url("/page"));
+  EXPECT_EQ(Outcomes(Browser()), "a-loaded kept-failed lib-ran");
+  Browser().SetNetworkConditions({});
+  Open(Browser(), recorder, server.Url("/page"));
+  EXPECT_EQ(Outcomes(Browser()), "a-loaded kept-loaded lib-ran");
+  EXPECT_EQ(server.Requests("/kept.img"), 2);
+}
+
+}  // namespace
+}  // namespace enginetest
