@@ -35,6 +35,17 @@ constexpr const char* kPage =
     "<img src='kept.img' onload=\"seen('kept-loaded')\" onerror=\"seen('kept-failed')\">"
     "<script src='lib.js' onerror=\"seen('lib-failed')\"></script></body>";
 
+// The patterns after enough others that match nothing for the engine to take longer over their
+// rules than a load takes to begin (about a second here): what is asked for meanwhile must wait.
+NetworkConditions SlowToCompile(std::vector<std::string> patterns) {
+  NetworkConditions conditions;
+  for (int i = 0; i < 2000; ++i) {
+    conditions.blocked.push_back("*://h" + std::to_string(i) + ".example/*.js?*");
+  }
+  conditions.blocked.insert(conditions.blocked.end(), patterns.begin(), patterns.end());
+  return conditions;
+}
+
 NetworkConditions Blocking(std::vector<std::string> patterns) {
   NetworkConditions conditions;
   conditions.blocked = std::move(patterns);
@@ -145,7 +156,7 @@ TEST_F(BlockedRequests, APictureAndAScriptFailForThePageTheReportAndTheLog) {
 }
 
 TEST_F(BlockedRequests, ABlockedDocumentShowsTheErrorPageWithItsReason) {
-  Browser().SetNetworkConditions(Blocking({"*/page"}));
+  Browser().SetNetworkConditions(SlowToCompile({"*/page"}));
   const std::string url = server.Url("/page");
   Open(Browser(), recorder, url);
   EXPECT_EQ(recorder.Events(),
@@ -189,7 +200,7 @@ TEST_F(BlockedRequests, AnHttpsRequestIsBlockedByItsPath) {
 
 TEST_F(BlockedRequests, HoldFromTheRunsFirstLoadOn) {
   auto options = BrowserLayerOptions("about:blank");
-  options.network = Blocking({"*.png"});
+  options.network = SlowToCompile({"*.png"});
   browser::WebKitBrowserFactory run{std::move(options), ui::BrowserPrompts()};
   HostedBrowser first{run.Create(nullptr)};
   test::EventRecorder events(*first.browser, "");
