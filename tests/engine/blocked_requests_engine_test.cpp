@@ -4,6 +4,7 @@
 // patterns: every visible control from the run's first load on, never a hidden one.
 #include "EngineFixture.h"
 #include "support/HarCheck.h"
+#include "support/Png.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,17 +17,6 @@ namespace {
 
 using browser::LoadReport;
 using browser::NetworkConditions;
-
-// A 1x1 picture.
-std::string Png() {
-  static const unsigned char kPng[] = {
-      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-      0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
-      0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
-      0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-  return {reinterpret_cast<const char*>(kPng), sizeof kPng};
-}
 
 // A page that puts in its title what became of a picture, another picture and a script.
 constexpr const char* kPage =
@@ -64,8 +54,8 @@ class BlockedRequests : public EngineTest {
   // The page at `folder` (a path ending in '/') of `at`.
   static void ServePage(test::TestServer& at, const std::string& folder) {
     at.Page(folder + "page", kPage);
-    at.Page(folder + "a.png", Png(), "image/png");
-    at.Page(folder + "kept.img", Png(), "image/png");
+    at.Page(folder + "a.png", test::TinyPng(), "image/png");
+    at.Page(folder + "kept.img", test::TinyPng(), "image/png");
     at.Page(folder + "lib.js", "seen('lib-ran');", "text/javascript");
   }
 
@@ -181,7 +171,7 @@ TEST_F(BlockedRequests, AnHttpsRequestIsBlockedByItsPath) {
              "<img src='/secret/a.png' onload=\"seen('a-loaded')\" onerror=\"seen('a-failed')\">"
              "<img src='/kept.img' onload=\"seen('kept-loaded')\" onerror=\"seen('kept-failed')\">"
              "<script src='/lib.js' onerror=\"seen('lib-failed')\"></script>");
-  https.Page("/secret/a.png", Png(), "image/png");
+  https.Page("/secret/a.png", test::TinyPng(), "image/png");
   https.Page("/secret/page", "<title>secret</title>");
   // The tests' certificate, accepted for the run on the error page.
   Open(Browser(), recorder, https.Url("/page"));
