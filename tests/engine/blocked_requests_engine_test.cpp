@@ -145,6 +145,28 @@ TEST_F(BlockedRequests, APictureAndAScriptFailForThePageTheReportAndTheLog) {
                                       "/lib.js | 0 | blocked", "/page | 200 | (none)"}));
 }
 
+// The engine tells of a block at a redirect as the failure of the request redirected.
+TEST_F(BlockedRequests, ARedirectToABlockedAddressFailsAsOneRequest) {
+  server.Redirect("/moved", "/kept.img");
+  server.Page("/moving",
+              "<title>M</title><img src='/moved' onerror=\"document.title = 'failed'\">");
+  Browser().SetNetworkConditions(Blocking({"*/kept.img"}));
+  Open(Browser(), recorder, server.Url("/moving"));
+  ASSERT_TRUE(test::WaitFor([&] {
+    const LoadReport report = Browser().Report();
+    return report.asked >= 2 && report.loaded + report.failed == report.asked;
+  }));
+  Flush(Browser());
+  test::DrainEvents();
+  const LoadReport report = Browser().Report();
+  EXPECT_EQ(report.asked, 2);
+  EXPECT_EQ(report.failures,
+            (std::vector<browser::FailedResource>{{server.Url("/moved"), "已拦截"}}));
+  EXPECT_EQ(server.Requests("/kept.img"), 0);
+  EXPECT_EQ(SavedEntries(server.Url("")),
+            (std::vector<std::string>{"/moved | 0 | blocked", "/moving | 200 | (none)"}));
+}
+
 TEST_F(BlockedRequests, ABlockedDocumentShowsTheErrorPageWithItsReason) {
   Browser().SetNetworkConditions(SlowToCompile({"*/page"}));
   const std::string url = server.Url("/page");

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,7 @@ struct PageState {
   std::optional<std::string> sent_body;  // the body markup last sent
   std::string console_document;          // the address whose console errors are counted
   int console_sent = 0;
+  std::vector<std::string> blocked;  // requests blocked, to be told on the next idle turn
 };
 
 // Runs a callback's work: nothing it throws goes back into the engine.
@@ -335,20 +337,49 @@ std::optional<std::string> BlockedUrlOf(const char* text) {
   return std::string(url);
 }
 
+gboolean SendBlocked(gpointer data) {
+  auto* page = static_cast<WebKitWebPage*>(data);
+  Safely([&] {
+    for (std::string& url : std::exchange(State(page).blocked, {})) {
+      Send(page, codec::Encode(browser::BlockedReport{std::move(url)}));
+    }
+  });
+  return G_SOURCE_REMOVE;
+}
+
+// A request blocked at a redirect is one of the view's resources, which fails with the engine's
+// error for a block; the engine's console says so next, in the same turn: that one is left to
+// the view.
+void NoteBlocked(WebKitWebPage* page, WebKitConsoleMessage* message) {
+  static constexpr std::string_view kResourceFailed =
+      "Failed to load resource: The URL was blocked by a content blocker";
+  const WebKitConsoleMessageSource source = webkit_console_message_get_source(message);
+  const WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
+  const char* text = webkit_console_message_get_text(message);
+  PageState& state = State(page);
+  if (source == WEBKIT_CONSOLE_MESSAGE_SOURCE_NETWORK &&
+      level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && text && text == kResourceFailed) {
+    if (!state.blocked.empty()) state.blocked.pop_back();
+    return;
+  }
+  if (source != WEBKIT_CONSOLE_MESSAGE_SOURCE_OTHER || level != WEBKIT_CONSOLE_MESSAGE_LEVEL_INFO) {
+    return;
+  }
+  auto url = BlockedUrlOf(text);
+  if (!url) return;
+  if (state.blocked.empty()) {
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &SendBlocked, g_object_ref(page), &g_object_unref);
+  }
+  state.blocked.push_back(std::move(*url));
+}
+
 // The page's messages as the engine's own console has them: the page's console calls, script
 // errors, and what the engine logs itself (resources that failed, blocked content, security
 // errors). The console gives them only in a session that keeps website data (see the layer's
 // context).
 void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   const WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
-  if (level == WEBKIT_CONSOLE_MESSAGE_LEVEL_INFO &&
-      webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_OTHER) {
-    Safely([&] {
-      if (auto url = BlockedUrlOf(webkit_console_message_get_text(message))) {
-        Send(page, codec::Encode(browser::BlockedReport{std::move(*url)}));
-      }
-    });
-  }
+  Safely([&] { NoteBlocked(page, message); });
   if (!console_kept && level != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
   const gint64 time = g_get_real_time();
   Safely([&] {
