@@ -236,6 +236,19 @@ TEST_F(BlockedRequests, HoldFromTheRunsFirstLoadOn) {
   EXPECT_EQ(Outcomes(*second.browser), "a-failed kept-loaded lib-ran");
 }
 
+// The layer's own window for a page's window.open has no control of ours, and is held all the
+// same.
+TEST_F(BlockedRequests, HoldInTheWindowsPagesOpen) {
+  server.Page("/opener", "<title>O</title><script>var w = window.open('/page');</script>");
+  Browser().SetNetworkConditions(Blocking({"*.png"}));
+  Open(Browser(), recorder, server.Url("/opener"));
+  ASSERT_TRUE(test::WaitFor([&] {
+    return server.Requests("/kept.img") == 1 && server.Requests("/lib.js") == 1;
+  })) << "the pop-up's page did not load";
+  EXPECT_EQ(server.Requests("/a.png"), 0);
+  ASSERT_EQ(Exec(Browser(), "w.close()"), std::nullopt);
+}
+
 TEST_F(BlockedRequests, NoPatternsLetEveryRequestThroughAgain) {
   Browser().SetNetworkConditions(Blocking({"*.png"}));
   Open(Browser(), recorder, server.Url("/page"));
