@@ -6,6 +6,8 @@
 #include "support/HarCheck.h"
 #include "support/Png.h"
 
+#include <gtkmm/window.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -237,15 +239,27 @@ TEST_F(BlockedRequests, HoldFromTheRunsFirstLoadOn) {
 }
 
 // The layer's own window for a page's window.open has no control of ours, and is held all the
-// same.
+// same, to the patterns of the moment. Its title tells what became of its page's resources.
 TEST_F(BlockedRequests, HoldInTheWindowsPagesOpen) {
+  const auto popup_titled = [](const std::string& outcome) {
+    return test::WaitFor([&] {
+      for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_visible() && window->get_title().find(outcome) != std::string::npos &&
+            window->get_title().find("lib-ran") != std::string::npos) {
+          return true;
+        }
+      }
+      return false;
+    });
+  };
   server.Page("/opener", "<title>O</title><script>var w = window.open('/page');</script>");
-  Browser().SetNetworkConditions(Blocking({"*.png"}));
   Open(Browser(), recorder, server.Url("/opener"));
-  ASSERT_TRUE(test::WaitFor([&] {
-    return server.Requests("/kept.img") == 1 && server.Requests("/lib.js") == 1;
-  })) << "the pop-up's page did not load";
-  EXPECT_EQ(server.Requests("/a.png"), 0);
+  ASSERT_TRUE(popup_titled("a-loaded")) << "the pop-up's page did not load";
+  Browser().SetNetworkConditions(Blocking({"*.png"}));
+  test::DrainEvents();
+  ASSERT_EQ(Exec(Browser(), "w.location.reload()"), std::nullopt);
+  EXPECT_TRUE(popup_titled("a-failed"));
+  EXPECT_EQ(server.Requests("/a.png"), 1);
   ASSERT_EQ(Exec(Browser(), "w.close()"), std::nullopt);
 }
 

@@ -6,7 +6,6 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
-#include <utility>
 
 namespace browser::webkit {
 namespace {
@@ -29,9 +28,7 @@ WebKitWebView* NewPopupView(WebKitWebView* opener) {
 
 class PopupWindows::Popup {
  public:
-  Popup(PopupWindows& owner, WebKitWebView* opener, std::shared_ptr<RequestBlocking> blocking)
-      : owner_(owner), blocking_(std::move(blocking)), view_(NewPopupView(opener)) {
-    if (blocking_) blocking_->Attach(webkit_web_view_get_user_content_manager(view_));
+  Popup(PopupWindows& owner, WebKitWebView* opener) : owner_(owner), view_(NewPopupView(opener)) {
     gtk_container_add(GTK_CONTAINER(window_.gobj()), GTK_WIDGET(view_));
     window_.set_default_size(800, 600);
     g_signal_connect(view_, "ready-to-show", G_CALLBACK(&Popup::ViewReadyToShow), this);
@@ -43,10 +40,7 @@ class PopupWindows::Popup {
       return true;
     });
   }
-  ~Popup() {
-    if (blocking_) blocking_->Detach(webkit_web_view_get_user_content_manager(view_));
-    g_signal_handlers_disconnect_by_data(view_, this);
-  }
+  ~Popup() { g_signal_handlers_disconnect_by_data(view_, this); }
   Popup(const Popup&) = delete;
   Popup& operator=(const Popup&) = delete;
 
@@ -78,15 +72,11 @@ class PopupWindows::Popup {
   }
   static GtkWidget* ViewCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self) {
     GtkWidget* created = nullptr;
-    Guarded([&] {
-      auto& popup = *static_cast<Popup*>(self);
-      created = popup.owner_.Open(view, popup.blocking_);
-    });
+    Guarded([&] { created = static_cast<Popup*>(self)->owner_.Open(view); });
     return created;
   }
 
   PopupWindows& owner_;
-  std::shared_ptr<RequestBlocking> blocking_;
   Gtk::Window window_;
   WebKitWebView* view_;  // belongs to window_
 };
@@ -94,11 +84,11 @@ class PopupWindows::Popup {
 PopupWindows::PopupWindows() = default;
 PopupWindows::~PopupWindows() = default;
 
-GtkWidget* PopupWindows::Open(WebKitWebView* opener, std::shared_ptr<RequestBlocking> blocking) {
+GtkWidget* PopupWindows::Open(WebKitWebView* opener) {
   // A page that opens windows in a loop would bury the desktop and starve the engine: beyond
   // this many at once, its window.open gets null.
   if (popups_.size() >= kMostOpen) return nullptr;
-  popups_.push_back(std::make_unique<Popup>(*this, opener, std::move(blocking)));
+  popups_.push_back(std::make_unique<Popup>(*this, opener));
   return GTK_WIDGET(popups_.back()->View());
 }
 

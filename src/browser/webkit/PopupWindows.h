@@ -2,8 +2,6 @@
 // handler takes the request: a window with a view, no controls, no events.
 #pragma once
 
-#include "browser/webkit/RequestBlocking.h"
-
 #include <webkit2/webkit2.h>
 
 #include <cstddef>
@@ -20,10 +18,9 @@ class PopupWindows : public std::enable_shared_from_this<PopupWindows> {
   PopupWindows& operator=(const PopupWindows&) = delete;
 
   // A new window for a page of `opener`, hidden until the engine says it is ready. Returns
-  // its view, for the engine's `create` signal. `blocking`: the blocked requests its pages are
-  // held to, as its opener's are; none for a hidden control's. None once kMostOpen of them are
-  // open.
-  GtkWidget* Open(WebKitWebView* opener, std::shared_ptr<RequestBlocking> blocking);
+  // its view, for the engine's `create` signal.
+  // None once kMostOpen of them are open.
+  GtkWidget* Open(WebKitWebView* opener);
   static constexpr std::size_t kMostOpen = 20;
 
  private:

@@ -33,7 +33,7 @@ GtkWidget* WebKitBrowser::NewWindowRequested(const std::string& url) {
     other->Load(url);
     return nullptr;
   }
-  return layer_->popups->Open(view_.get(), hidden_ ? nullptr : layer_->blocking);
+  return layer_->popups->Open(view_.get());
 }
 
 }  // namespace browser::webkit
