@@ -169,6 +169,20 @@ TEST_F(BlockedRequests, ARedirectToABlockedAddressFailsAsOneRequest) {
             (std::vector<std::string>{"/moved | 0 | blocked", "/moving | 200 | (none)"}));
 }
 
+TEST_F(BlockedRequests, ABlockedFrameFailsAndThePageCompletes) {
+  server.Page("/framed", "<title>F</title><iframe src='/frame'></iframe><iframe src='/open'>");
+  server.Page("/frame", "<title>blocked</title>");
+  server.Page("/open", "<title>open</title>");
+  Browser().SetNetworkConditions(Blocking({"*/frame"}));
+  Open(Browser(), recorder, server.Url("/framed"));
+  EXPECT_EQ(recorder.Count("DocumentComplete top"), 1) << test::Lines(recorder.Events());
+  ASSERT_TRUE(test::WaitFor([&] { return Browser().Report().failed == 1; }));
+  EXPECT_EQ(Browser().Report().failures,
+            (std::vector<browser::FailedResource>{{server.Url("/frame"), "已拦截"}}));
+  EXPECT_EQ(server.Requests("/frame"), 0);
+  EXPECT_EQ(server.Requests("/open"), 1);
+}
+
 TEST_F(BlockedRequests, ABlockedDocumentShowsTheErrorPageWithItsReason) {
   Browser().SetNetworkConditions(SlowToCompile({"*/page"}));
   const std::string url = server.Url("/page");

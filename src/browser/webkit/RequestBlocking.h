@@ -1,8 +1,9 @@
 // The blocked requests of the layer's visible views: the patterns compiled into one content
 // filter of the engine's (its store in the run's folder), which every visible view's content
-// manager (each view has its own) carries while there are patterns. The hidden controls' views
-// never carry it. The engine compiles off the main loop: loads asked for meanwhile wait until the
-// filter holds, so that the patterns hold from their first request.
+// manager (each view has its own) carries while there are patterns; the windows their pages open
+// follow their opener's in the engine itself. The hidden controls' views never carry it. The engine
+// compiles off the main loop: loads asked for meanwhile wait until the filter holds, so that the
+// patterns hold from their first request.
 //
 // What the engine's blockers see: every request of the page and its frames, the top document,
 // HTTPS URLs whole, a redirect's target, blob: URLs and WebSocket openings; never data: URLs.
