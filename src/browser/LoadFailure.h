@@ -16,7 +16,8 @@ enum class FailureReason {
   TooManyRedirects,
   BlockedPort,
   Certificate,
-  Other,  // told in the engine's own words
+  Blocked,  // the address matches a pattern of the blocked requests
+  Other,    // told in the engine's own words
 };
 
 enum class CertificateProblem {

@@ -60,7 +60,13 @@ struct ConsoleReport {
   std::optional<std::string> frame;  // the frame's document's address, for a frame's message
 };
 
-using PageReport =
-    std::variant<DocumentReport, FrameLoadReport, PageMadeReport, ScriptErrorReport, ConsoleReport>;
+// The engine's content blockers stopped a request of one of the page's documents before it left.
+// Their own documents' loads are the view's to tell.
+struct BlockedReport {
+  std::string url;
+};
+
+using PageReport = std::variant<DocumentReport, FrameLoadReport, PageMadeReport, ScriptErrorReport,
+                                ConsoleReport, BlockedReport>;
 
 }  // namespace browser

@@ -1,5 +1,7 @@
 #include "browser/ReportRecorder.h"
 
+#include "browser/BlockRules.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -78,6 +80,13 @@ bool ReportRecorder::ResourceEnded(ResourceTicket ticket, const ResourceEnd& end
   } else {
     ++report_.loaded;
   }
+  return true;
+}
+
+bool ReportRecorder::ResourceBlocked(const std::string& url) {
+  if (error_page_loading_) return false;
+  ++report_.asked;
+  report_.AddFailure({url, kBlockedReason});
   return true;
 }
 

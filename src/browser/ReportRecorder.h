@@ -62,6 +62,9 @@ class ReportRecorder {
   std::optional<ResourceTicket> ResourceAsked(bool main);
   // False for a resource of another load.
   bool ResourceEnded(ResourceTicket ticket, const ResourceEnd& end);
+  // A request that was blocked before it left, which the engine never began: asked for and
+  // failed at once. False where the report does not count it (the error page's own).
+  bool ResourceBlocked(const std::string& url);
 
   void ConsoleReported(ConsoleLine line, bool script_error);
 

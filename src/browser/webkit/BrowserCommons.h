@@ -9,6 +9,7 @@
 #include "browser/webkit/AutomationSessions.h"
 #include "browser/webkit/GObjectRef.h"
 #include "browser/webkit/PopupWindows.h"
+#include "browser/webkit/RequestBlocking.h"
 #include "browser/webkit/WebKitSiteData.h"
 
 #include <webkit2/webkit2.h>
@@ -40,6 +41,8 @@ struct BrowserCommons {
   HarMaker har_maker;
   std::optional<std::filesystem::path> network_log_folder;
   Prompts prompts;
+  // The requests the visible views' pages may not make; made before the first view.
+  std::shared_ptr<RequestBlocking> blocking;
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
   // The cookies and site storage of `context`, which the visible controls use.
   std::unique_ptr<WebKitSiteData> site_data;

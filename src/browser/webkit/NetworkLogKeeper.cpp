@@ -1,6 +1,7 @@
 // The network log's requests, its timing read, and the files of the folder for them.
 #include "browser/webkit/NetworkLogKeeper.h"
 
+#include "browser/BlockRules.h"
 #include "browser/GlibOwners.h"
 #include "browser/Guard.h"
 #include "browser/webkit/PageResources.h"
@@ -89,6 +90,16 @@ void NetworkLogKeeper::Responded(const EntryTicket& ticket, NetworkResponse resp
 
 void NetworkLogKeeper::Ended(const EntryTicket& ticket, std::optional<std::string> error) {
   pages_.Log().Ended(ticket, std::move(error), NetworkLog::Clock::now());
+}
+
+void NetworkLogKeeper::Blocked(const std::string& url, bool document) {
+  if (!control_.kept || !Logs(url)) return;
+  NetworkLog& log = pages_.Log();
+  const auto now = NetworkLog::Clock::now();
+  // The engine tells neither the method nor the headers of a request it never made.
+  const EntryTicket ticket =
+      log.RequestStarted("GET", url, {}, document, NetworkLog::WallClock::now(), now);
+  if (ticket.entry != NetworkLog::kNoEntry) log.Ended(ticket, kBlockedLogError, now);
 }
 
 std::string NetworkLogKeeper::FileName() const {

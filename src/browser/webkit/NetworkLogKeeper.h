@@ -72,6 +72,9 @@ class NetworkLogKeeper {
                          const std::string& method, const std::string& url, NetworkHeaders headers);
   void Responded(const EntryTicket& ticket, NetworkResponse response);
   void Ended(const EntryTicket& ticket, std::optional<std::string> error);
+  // A request that the content blockers stopped before it left (never one of the watcher's):
+  // an entry of its own that ends as it begins, without an answer.
+  void Blocked(const std::string& url, bool document);
 
  private:
   // Reads the page's timing into the shown page's log, or into the log of a page that is going

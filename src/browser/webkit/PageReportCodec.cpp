@@ -26,6 +26,9 @@ constexpr const char* kPageForm = "()";
 // page and frame, if any.
 constexpr const char* kConsole = "keshie.console";
 constexpr const char* kConsoleForm = "(bssxyxsms)";
+// A request blocked: its address.
+constexpr const char* kBlocked = "keshie.blocked";
+constexpr const char* kBlockedForm = "(s)";
 // The error script's one kind of message.
 constexpr const char* kScriptError = "error";
 
@@ -87,6 +90,10 @@ Wire Encode(const ConsoleReport& report) {
                     report.page.c_str(), report.frame ? report.frame->c_str() : nullptr)};
 }
 
+Wire Encode(const BlockedReport& report) {
+  return {kBlocked, g_variant_new(kBlockedForm, report.url.c_str())};
+}
+
 std::optional<PageReport> Decode(std::string_view name, GVariant* parameters) {
   if (name == kParsed || name == kLoad) {
     if (!IsOfForm(parameters, kDocumentForm)) return std::nullopt;
@@ -143,6 +150,12 @@ std::optional<PageReport> Decode(std::string_view name, GVariant* parameters) {
   if (name == kPageMade) {
     if (!IsOfForm(parameters, kPageForm)) return std::nullopt;
     return PageMadeReport{};
+  }
+  if (name == kBlocked) {
+    if (!IsOfForm(parameters, kBlockedForm)) return std::nullopt;
+    const char* url = nullptr;
+    g_variant_get(parameters, "(&s)", &url);
+    return BlockedReport{url};
   }
   return std::nullopt;
 }

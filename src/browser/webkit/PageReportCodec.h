@@ -25,6 +25,7 @@ Wire Encode(const DocumentReport& report);
 Wire Encode(const FrameLoadReport& report);
 Wire Encode(const PageMadeReport& report);
 Wire Encode(const ConsoleReport& report);
+Wire Encode(const BlockedReport& report);
 
 // The report a user message carries; none for a message that is not one of ours, or whose
 // parameters are not of its kind's form.

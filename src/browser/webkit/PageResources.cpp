@@ -1,8 +1,10 @@
 #include "browser/webkit/PageResources.h"
 
+#include "browser/BlockRules.h"
 #include "browser/Guard.h"
 #include "browser/webkit/NetworkLogKeeper.h"
 #include "browser/webkit/ReportKeeper.h"
+#include "browser/webkit/RequestBlocking.h"
 
 #include <cstdlib>
 #include <utility>
@@ -74,6 +76,7 @@ struct PageResources::Record {
   std::optional<EntryTicket> log;        // none for one the log does not keep
   std::optional<std::string> error;
   bool cancelled = false;  // the page went on without it
+  bool blocked = false;    // the content blockers stopped it on a redirect
   bool responded = false;  // the log's entry has its response
 };
 
@@ -162,6 +165,7 @@ void PageResources::ResourceFailed(WebKitWebResource*, GError* error, gpointer d
   // "finished" follows, and ends the record.
   auto* record = static_cast<Record*>(data);
   record->cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  record->blocked = IsContentBlockerError(error);
   record->error = error && error->message ? error->message : "";
 }
 
@@ -187,7 +191,7 @@ void PageResources::Finished(WebKitWebResource* resource, Record& record) {
         end.size = length;
       }
     }
-    end.error = record.error;
+    end.error = record.blocked ? std::optional<std::string>(kBlockedReason) : record.error;
     end.cancelled = record.cancelled;
     report_->ResourceEnded(*record.report, end);
   }
@@ -195,7 +199,8 @@ void PageResources::Finished(WebKitWebResource* resource, Record& record) {
     if (!record.responded && response && webkit_uri_response_get_status_code(response) != 0) {
       log_->Responded(*record.log, ResponseOf(response));
     }
-    log_->Ended(*record.log, record.error);
+    log_->Ended(*record.log,
+                record.blocked ? std::optional<std::string>(kBlockedLogError) : record.error);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "browser/webkit/ReportKeeper.h"
 
+#include "browser/BlockRules.h"
 #include "browser/webkit/PageResources.h"
+#include "browser/webkit/RequestBlocking.h"
 
 #include <webkit2/webkit2.h>
 
@@ -34,7 +36,7 @@ void ReportKeeper::Committed() {
 
 void ReportKeeper::LoadFailed(const GError* error) {
   recorder_.LoadFailed(
-      error->message ? error->message : "",
+      IsContentBlockerError(error) ? kBlockedReason : (error->message ? error->message : ""),
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
   ChangedSoon();
 }
@@ -64,6 +66,10 @@ std::optional<ResourceTicket> ReportKeeper::ResourceAsked(bool main) {
 
 void ReportKeeper::ResourceEnded(ResourceTicket ticket, const ResourceEnd& end) {
   if (recorder_.ResourceEnded(ticket, end)) ChangedSoon();
+}
+
+void ReportKeeper::ResourceBlocked(const std::string& url) {
+  if (recorder_.ResourceBlocked(url)) ChangedSoon();
 }
 
 void ReportKeeper::ChangedSoon() {

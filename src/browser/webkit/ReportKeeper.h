@@ -46,6 +46,8 @@ class ReportKeeper {
   // The page's resources, as the watcher records them: a ticket for each one counted.
   std::optional<ResourceTicket> ResourceAsked(bool main);
   void ResourceEnded(ResourceTicket ticket, const ResourceEnd& end);
+  // A request of the page, or the top-level document, that the content blockers stopped.
+  void ResourceBlocked(const std::string& url);
 
  private:
   void ChangedSoon();

@@ -40,6 +40,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
       application_(std::make_shared<ApplicationDispatch>(link_)),
       view_(NewView(*layer_, related, driven, plain)),
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())),
+      hidden_(plain),
       scripts_(view_.get(), *layer_, cancellable_.get(), queue_,
                [this] {
                  const auto document = loads_.Document();
@@ -60,6 +61,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
   link_->browser = this;
 
   WebKitWebView* view = view_.get();
+  if (!hidden_) layer_->blocking->Attach(webkit_web_view_get_user_content_manager(view));
   g_signal_connect(view, "user-message-received", G_CALLBACK(&WebKitBrowser::ExtensionMessage),
                    this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&WebKitBrowser::ViewDecidePolicy), this);
@@ -101,6 +103,7 @@ WebKitBrowser::~WebKitBrowser() {
   link_->browser = nullptr;
   prompts_.Dismiss();
   WebKitWebView* view = view_.get();
+  if (!hidden_) layer_->blocking->Detach(webkit_web_view_get_user_content_manager(view));
   g_signal_handlers_disconnect_by_data(view, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
   g_cancellable_cancel(cancellable_.get());
@@ -115,14 +118,14 @@ void WebKitBrowser::GoBack() {
   if (!webkit_web_view_can_go_back(view_.get())) throw Error("历史记录中没有上一页。");
   prompts_.Dismiss();
   loads_.AskDropped();
-  webkit_web_view_go_back(view_.get());
+  WhenRulesHold(&webkit_web_view_go_back);
 }
 
 void WebKitBrowser::GoForward() {
   if (!webkit_web_view_can_go_forward(view_.get())) throw Error("历史记录中没有下一页。");
   prompts_.Dismiss();
   loads_.AskDropped();
-  webkit_web_view_go_forward(view_.get());
+  WhenRulesHold(&webkit_web_view_go_forward);
 }
 
 void WebKitBrowser::GoHome() {
@@ -143,13 +146,13 @@ void WebKitBrowser::Navigate(const std::string& url) {
 void WebKitBrowser::Refresh() {
   prompts_.Dismiss();
   loads_.AskDropped();
-  webkit_web_view_reload(view_.get());
+  WhenRulesHold(&webkit_web_view_reload);
 }
 
 void WebKitBrowser::RefreshBypassingCache() {
   prompts_.Dismiss();
   loads_.AskDropped();
-  webkit_web_view_reload_bypass_cache(view_.get());
+  WhenRulesHold(&webkit_web_view_reload_bypass_cache);
 }
 
 void WebKitBrowser::SetAttended(bool attended) {
@@ -169,8 +172,9 @@ void WebKitBrowser::SetLanguages(const std::vector<std::string>& languages) {
 }
 
 void WebKitBrowser::SetNetworkConditions(const NetworkConditions& conditions) {
-  // Not yet given to the engine: every control has the real network.
-  static_cast<void>(conditions);
+  // The layer's, for all its visible controls; a hidden control keeps the real network.
+  if (hidden_) return;
+  layer_->blocking->Set(conditions.blocked);
 }
 
 void WebKitBrowser::Stop() {
@@ -205,7 +209,17 @@ DocumentPtr WebKitBrowser::Document() {
 void WebKitBrowser::Load(const std::string& url) {
   prompts_.Dismiss();
   loads_.Asked(url);
-  webkit_web_view_load_uri(view_.get(), url.c_str());
+  WhenRulesHold([url](WebKitWebView* view) { webkit_web_view_load_uri(view, url.c_str()); });
+}
+
+void WebKitBrowser::WhenRulesHold(std::function<void(WebKitWebView*)> step) {
+  if (hidden_) {
+    step(view_.get());
+    return;
+  }
+  layer_->blocking->WhenReady([link = link_, step = std::move(step)] {
+    if (link->browser) step(link->browser->View());
+  });
 }
 
 void WebKitBrowser::Deliver(LoadEvents events) {

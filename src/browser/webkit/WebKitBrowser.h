@@ -32,6 +32,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,11 @@ class WebKitBrowser final : public Browser {
                                   WebKitHitTestResult* hit, gpointer self);
   // Raises the load sequencer's events in order on the queue's turn, while the browser is there.
   void Deliver(LoadEvents events);
+  // Runs the engine's step of a load once the layer's blocked requests hold for it (at once for
+  // a hidden control), while the browser is there.
+  void WhenRulesHold(std::function<void(WebKitWebView*)> step);
+  // A request of the page that the content blockers stopped, or its top-level document.
+  void Blocked(const std::string& url, bool document);
   void Reported(const PageReport& report);
   GtkWidget* NewWindowRequested(const std::string& url);
   // The window the view is in, or none.
@@ -121,6 +127,7 @@ class WebKitBrowser final : public Browser {
   std::shared_ptr<ApplicationDispatch> application_;
   OwnedView view_;
   GObjectRef<GCancellable> cancellable_;  // cancels the engine's calls still out when we go
+  const bool hidden_;                     // a hidden control's: the real network, always
   bool attended_ = true;
   std::string started_uri_;  // of the top-level load under way
   int redirects_ = 0;        // of the top-level load under way

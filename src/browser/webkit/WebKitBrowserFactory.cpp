@@ -112,6 +112,11 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
   if (options.automation) {
     layer_->automation = std::make_unique<webkit::AutomationSessions>(context);
   }
+  // Compiled now, so that the rules are likely ready by the first load, which waits for them
+  // if not.
+  layer_->blocking =
+      std::make_shared<webkit::RequestBlocking>(layer_->run_folder->Path() / "content-filters");
+  layer_->blocking->Set(options.network.blocked);
   layer_->settings = webkit::GObjectRef<WebKitSettings>::Adopt(webkit::NewLayerSettings(true));
   layer_->unattended_settings =
       webkit::GObjectRef<WebKitSettings>::Adopt(webkit::NewLayerSettings(false));

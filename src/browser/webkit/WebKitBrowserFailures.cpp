@@ -2,6 +2,7 @@
 
 #include "browser/Guard.h"
 #include "browser/LoadErrors.h"
+#include "browser/webkit/RequestBlocking.h"
 
 #include <random>
 #include <utility>
@@ -65,8 +66,10 @@ gboolean Failures::ViewLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri,
 }
 
 void Failures::LoadFailed(const std::string& url, const GError* error, int redirects) {
-  auto page = pages_.Failed(url, FailureReasonOf(error, redirects),
-                            error->message ? error->message : "", GetsErrorPage(error));
+  const FailureReason reason =
+      IsContentBlockerError(error) ? FailureReason::Blocked : FailureReasonOf(error, redirects);
+  auto page =
+      pages_.Failed(url, reason, error->message ? error->message : "", GetsErrorPage(error));
   if (page) ShowErrorPage(page->failure, std::move(page->certificate));
 }
 

@@ -109,6 +109,8 @@ gboolean WebKitBrowser::ViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* u
   const bool shows_page = Failures::GetsErrorPage(error);
   Guarded([&] {
     const std::string url = uri ? uri : "";
+    // The engine never began the document's resource: the report and the log get it here.
+    if (IsContentBlockerError(error)) browser->Blocked(url, true);
     browser->report_->LoadFailed(error);
     if (shows_page) {
       browser->loads_.Failed(url);
@@ -173,6 +175,8 @@ void WebKitBrowser::Reported(const PageReport& report) {
     if (const auto url = loads_.PageMade()) webkit_web_view_load_uri(view_.get(), url->c_str());
   } else if (const auto* error = std::get_if<ScriptErrorReport>(&report)) {
     scripts_.ErrorReported(*error);
+  } else if (const auto* blocked = std::get_if<BlockedReport>(&report)) {
+    Blocked(blocked->url, false);
   } else if (const auto* console = std::get_if<ConsoleReport>(&report)) {
     if (layer_->console_logs) console_.Reported(*console);
     // The load report's errors, as short as the report shows them.
@@ -183,6 +187,11 @@ void WebKitBrowser::Reported(const PageReport& report) {
       report_->ConsoleReported(error);
     }
   }
+}
+
+void WebKitBrowser::Blocked(const std::string& url, bool document) {
+  report_->ResourceBlocked(url);
+  network_log_->Blocked(url, document);
 }
 
 }  // namespace browser::webkit

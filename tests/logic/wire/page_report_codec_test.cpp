@@ -61,6 +61,9 @@ TEST(PageReports, FrameLoadsAndPagesMadeComeBackAsSent) {
   EXPECT_EQ(std::get<browser::FrameLoadReport>(*frame).top_frames, 3);
   const auto page = RoundTrip(browser::PageMadeReport{});
   ASSERT_TRUE(page && std::holds_alternative<browser::PageMadeReport>(*page));
+  const auto blocked = RoundTrip(browser::BlockedReport{"https://a.test/广告.png?x=1"});
+  ASSERT_TRUE(blocked && std::holds_alternative<browser::BlockedReport>(*blocked));
+  EXPECT_EQ(std::get<browser::BlockedReport>(*blocked).url, "https://a.test/广告.png?x=1");
 }
 
 TEST(PageReports, ConsoleMessagesComeBackAsSent) {

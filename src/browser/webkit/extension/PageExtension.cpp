@@ -2,7 +2,8 @@
 // page has been made in this process, when the top-level document has been parsed, when its window
 // has loaded and when one of its frame elements has loaded, with what the layer keeps of the
 // document (browser/webkit/PageReportCodec.h); and the messages of the engine's console for the
-// page: all of them while the layer keeps console logs, else the errors for its load reports.
+// page: all of them while the layer keeps console logs, else the errors for its load reports;
+// and each request that the engine's content blockers stopped.
 //
 // It reads the document through the engine's own DOM objects and listens with native event
 // listeners: no script of ours runs in the page for it, so the page gets no script world of
@@ -20,6 +21,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,7 @@ struct PageState {
   std::optional<std::string> sent_body;  // the body markup last sent
   std::string console_document;          // the address whose console errors are counted
   int console_sent = 0;
+  std::vector<std::string> blocked;  // requests blocked, to be told on the next idle turn
 };
 
 // Runs a callback's work: nothing it throws goes back into the engine.
@@ -315,12 +320,66 @@ browser::ConsoleLevel LevelOf(WebKitConsoleMessageLevel level) {
   return browser::ConsoleLevel::Log;
 }
 
+// A blocked request never reaches the engine's resource signals: its only trace is the
+// engine's own console message "Content blocker prevented frame displaying <document> from
+// loading a resource from <url>". A frame's own document, blocked, names itself twice: the
+// view's load tells of that one.
+std::optional<std::string> BlockedUrlOf(const char* text) {
+  static constexpr std::string_view kOpening = "Content blocker prevented frame displaying ";
+  static constexpr std::string_view kResource = " from loading a resource from ";
+  const std::string_view message = text ? text : "";
+  if (!message.starts_with(kOpening)) return std::nullopt;
+  const std::size_t at = message.rfind(kResource);
+  if (at == std::string_view::npos || at < kOpening.size()) return std::nullopt;
+  const std::string_view document = message.substr(kOpening.size(), at - kOpening.size());
+  const std::string_view url = message.substr(at + kResource.size());
+  if (url.empty() || url == document) return std::nullopt;
+  return std::string(url);
+}
+
+gboolean SendBlocked(gpointer data) {
+  auto* page = static_cast<WebKitWebPage*>(data);
+  Safely([&] {
+    for (std::string& url : std::exchange(State(page).blocked, {})) {
+      Send(page, codec::Encode(browser::BlockedReport{std::move(url)}));
+    }
+  });
+  return G_SOURCE_REMOVE;
+}
+
+// A request blocked at a redirect is one of the view's resources, which fails with the engine's
+// error for a block; the engine's console says so next, in the same turn: that one is left to
+// the view.
+void NoteBlocked(WebKitWebPage* page, WebKitConsoleMessage* message) {
+  static constexpr std::string_view kResourceFailed =
+      "Failed to load resource: The URL was blocked by a content blocker";
+  const WebKitConsoleMessageSource source = webkit_console_message_get_source(message);
+  const WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
+  const char* text = webkit_console_message_get_text(message);
+  PageState& state = State(page);
+  if (source == WEBKIT_CONSOLE_MESSAGE_SOURCE_NETWORK &&
+      level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && text && text == kResourceFailed) {
+    if (!state.blocked.empty()) state.blocked.pop_back();
+    return;
+  }
+  if (source != WEBKIT_CONSOLE_MESSAGE_SOURCE_OTHER || level != WEBKIT_CONSOLE_MESSAGE_LEVEL_INFO) {
+    return;
+  }
+  auto url = BlockedUrlOf(text);
+  if (!url) return;
+  if (state.blocked.empty()) {
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &SendBlocked, g_object_ref(page), &g_object_unref);
+  }
+  state.blocked.push_back(std::move(*url));
+}
+
 // The page's messages as the engine's own console has them: the page's console calls, script
 // errors, and what the engine logs itself (resources that failed, blocked content, security
 // errors). The console gives them only in a session that keeps website data (see the layer's
 // context).
 void ConsoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   const WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
+  Safely([&] { NoteBlocked(page, message); });
   if (!console_kept && level != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
   const gint64 time = g_get_real_time();
   Safely([&] {
