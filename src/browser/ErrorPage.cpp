@@ -33,6 +33,8 @@ Wording WordingOf(FailureReason reason) {
               "浏览器不通过 HTTP 连接这个端口：它属于其他协议（如邮件、文件传输）。"};
     case FailureReason::Certificate:
       return {"此网站的安全证书有问题", "无法确认服务器的身份，连接可能不安全。"};
+    case FailureReason::Offline:
+      return {"已离线", "网络条件设为离线：浏览器没有发出此网页的请求。"};
     case FailureReason::Other:
       break;
   }

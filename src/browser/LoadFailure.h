@@ -16,7 +16,8 @@ enum class FailureReason {
   TooManyRedirects,
   BlockedPort,
   Certificate,
-  Other,  // told in the engine's own words
+  Offline,  // the network conditions have no network
+  Other,    // told in the engine's own words
 };
 
 enum class CertificateProblem {

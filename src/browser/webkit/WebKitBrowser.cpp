@@ -40,12 +40,15 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
       application_(std::make_shared<ApplicationDispatch>(link_)),
       view_(NewView(*layer_, related, driven, plain)),
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())),
+      network_(plain ? nullptr : layer_->network.get(), view_.get()),
       scripts_(view_.get(), *layer_, cancellable_.get(), queue_,
                [this] {
                  const auto document = loads_.Document();
                  return document ? document->url : std::string();
                }),
-      failures_(view_.get(), attended_, [this](const std::string& url) { Load(url); }),
+      failures_(
+          view_.get(), attended_, [this](const std::string& url) { Load(url); },
+          [this] { return network_.Offline(); }),
       prompts_(view_.get(), layer_->prompts, attended_),
       downloads_(view_.get(), layer_->prompts, queue_, attended_,
                  [this] { Deliver(loads_.FileDownloadStarted()); }),
@@ -169,8 +172,7 @@ void WebKitBrowser::SetLanguages(const std::vector<std::string>& languages) {
 }
 
 void WebKitBrowser::SetNetworkConditions(const NetworkConditions& conditions) {
-  // Not yet given to the engine: every control has the real network.
-  static_cast<void>(conditions);
+  network_.Set(conditions);
 }
 
 void WebKitBrowser::Stop() {

@@ -121,6 +121,8 @@ class WebKitBrowser final : public Browser {
   std::shared_ptr<ApplicationDispatch> application_;
   OwnedView view_;
   GObjectRef<GCancellable> cancellable_;  // cancels the engine's calls still out when we go
+  // Before the prompts: it answers the program's proxy's logins, which are never shown.
+  NetworkLink::Member network_;
   bool attended_ = true;
   std::string started_uri_;  // of the top-level load under way
   int redirects_ = 0;        // of the top-level load under way
