@@ -57,7 +57,7 @@ void ServeRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTab
   browser::Guarded([&] {
     const auto core = static_cast<std::weak_ptr<ProxyCore>*>(weak)->lock();
     if (!core || core->closed || core->offline) {
-      DropConnection(message);
+      DropConnection(message, false);
       return;
     }
     GUri* uri = soup_server_message_get_uri(message);
@@ -98,11 +98,20 @@ void ReadyCalled(GObject* source, GAsyncResult* result, gpointer ready) {
   browser::Guarded([&] { (*fn)(source, result); });
 }
 
-void DropConnection(SoupServerMessage* message) {
-  // Taken from the server, the connection is ours to close, with nothing written on it.
-  if (GIOStream* stream = soup_server_message_steal_connection(message)) {
-    g_io_stream_close(stream, nullptr, nullptr);
-    g_object_unref(stream);
+void DropConnection(SoupServerMessage* message, bool paused) {
+  // Shut both ways, the socket gives the client the connection's end with nothing more on it,
+  // and the server ends the message as it ends any whose client went. (Taking the connection
+  // from the server is for its answer's end only: in the middle it leaves the server's
+  // references wrong.)
+  if (GSocket* socket = soup_server_message_get_socket(message)) {
+    g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+  }
+  if (soup_server_message_get_status(message) == 0) {
+    soup_server_message_set_status(message, SOUP_STATUS_SERVICE_UNAVAILABLE, nullptr);
+  }
+  if (paused) {
+    soup_message_body_complete(soup_server_message_get_response_body(message));
+    soup_server_message_unpause(message);
   }
 }
 

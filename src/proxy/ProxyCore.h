@@ -49,9 +49,9 @@ inline gpointer ReadyData(Ready fn) {
   return new Ready(std::move(fn));
 }
 
-// Ends the client's connection of `message` without an answer: to the client, the network
-// failed.
-void DropConnection(SoupServerMessage* message);
+// Ends the client's connection of `message` without an answer (or the rest of one): to the
+// client, the network failed. `paused`: the proxy holds the message paused.
+void DropConnection(SoupServerMessage* message, bool paused);
 
 // A plain request: forwarded once the latency has passed and its upload has gone through the
 // up bucket; the answer streams back through the down bucket.

@@ -106,7 +106,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void Fail() {
     if (Gone()) return;
     g_cancellable_cancel(cancellable_.get());
-    DropConnection(std::exchange(incoming_, nullptr));
+    DropConnection(std::exchange(incoming_, nullptr), true);
   }
 
   // The request's body goes through the up bucket before the request is sent: the server

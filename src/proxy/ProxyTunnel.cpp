@@ -33,7 +33,7 @@ class Tunnel : public std::enable_shared_from_this<Tunnel> {
     for (GIOStream* stream : {client_.get(), host_.get()}) {
       if (stream) g_io_stream_close(stream, nullptr, nullptr);
     }
-    if (incoming_ && !client_) DropConnection(incoming_.get());
+    if (incoming_ && !client_) DropConnection(incoming_.get(), true);
     incoming_.reset();
     // The last line: the set may hold the last reference.
     core_->tunnels.erase(shared_from_this());
@@ -92,7 +92,7 @@ class Tunnel : public std::enable_shared_from_this<Tunnel> {
     browser::Guarded([&] {
       const auto self = static_cast<std::weak_ptr<Tunnel>*>(weak)->lock();
       if (!self || self->closed_) {
-        DropConnection(message);
+        DropConnection(message, false);
         return;
       }
       self->client_.reset(soup_server_message_steal_connection(message));

@@ -82,7 +82,7 @@ void NetworkLink::Set(const NetworkConditions& conditions) {
 void NetworkLink::ScriptOffline(WebKitWebView* view, bool offline) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   if (!offline_script_) {
-    offline_script_ = GObjectRef<WebKitUserScript>::Adopt(webkit_user_script_new(
+    offline_script_.reset(webkit_user_script_new(
         OnLineCall(true, false).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "browser/NetworkConditions.h"
-#include "browser/webkit/GObjectRef.h"
 
 #include <webkit2/webkit2.h>
 
@@ -65,7 +64,9 @@ class NetworkLink {
   std::unique_ptr<proxy::LinkProxy> proxy_;
   bool in_path_ = false;
   bool offline_ = false;
-  GObjectRef<WebKitUserScript> offline_script_;
+  // A boxed type of the engine's, not a GObject.
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> offline_script_{
+      nullptr, &webkit_user_script_unref};
   std::set<WebKitWebView*> views_;
 };
 
