@@ -139,6 +139,10 @@ TEST_F(NetworkEngine, TheLatencyComesBeforeTheFirstByte) {
   const std::string first_byte = "performance.getEntriesByType('navigation')[0].responseStart";
   Open(Visible(), server.Url("/"));
   EXPECT_GE(std::stod(PageValue(Visible(), first_byte)), 300);
+  // With no condition left the proxy is out of the path at once.
+  Visible().SetNetworkConditions(Offline(false));
+  Open(Visible(), server.Url("/?direct"));
+  EXPECT_LT(std::stod(PageValue(Visible(), first_byte)), 300);
   auto hidden = Hidden();
   Open(*hidden, server.Url("/"));
   EXPECT_LT(std::stod(PageValue(*hidden, first_byte)), 300);
