@@ -150,11 +150,17 @@ TEST_F(NetworkEngine, TheLatencyComesBeforeTheFirstByte) {
 
 TEST_F(NetworkEngine, AnUploadKeepsToTheUpRate) {
   Start(Throttled(0, 0, 400));  // 50 kB/s up
-  Open(Visible(), server.Url("/"));
+  // The run's first request a form's upload: its body comes whole through the proxy's login.
+  Visible().LoadHtml("<!doctype html><form method=post enctype=text/plain action='" +
+                         server.Url("/upload") + "'><textarea name=a>" + std::string(50000, 'x') +
+                         "</textarea></form><script>document.forms[0].submit()</script>",
+                     "");
+  ASSERT_TRUE(test::WaitFor([&] { return Body(Visible()) == "ok"; }, 30s))
+      << test::Lines(recorder->Events());
   PageValue(Visible(),
             "(t = performance.now(), fetch('/upload', {method: 'POST', body: 'x'.repeat(50000)})"
             ".then((r) => r.text()).then((text) => window.up = text + ' ' + "
-            "(performance.now() - t)), 1)");
+            "(performance.now() - t), (e) => window.up = 'error ' + e), 1)");
   const std::string up = Awaited(Visible(), "window.up");
   ASSERT_EQ(up.substr(0, 3), "ok ") << up;
   EXPECT_NEAR(std::stod(up.substr(3)), 1000, 200) << up;
