@@ -40,7 +40,12 @@ bool SameSecret(const std::string& given, const std::string& expected) {
 gboolean CredentialGiven(SoupAuthDomain*, SoupServerMessage*, const char* user,
                          const char* password, gpointer core) {
   const auto& proxy = *static_cast<const ProxyCore*>(core);
-  return user && password && SameSecret(user, proxy.user) && SameSecret(password, proxy.password);
+  bool given = false;
+  browser::Guarded([&] {
+    given =
+        user && password && SameSecret(user, proxy.user) && SameSecret(password, proxy.password);
+  });
+  return given;
 }
 
 // Whether the request is for the proxy itself rather than for a server behind it.
