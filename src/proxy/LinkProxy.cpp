@@ -65,6 +65,7 @@ void ServeRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTab
       DropConnection(message, false);
       return;
     }
+    if (ForwardedAlready(message)) return;
     GUri* uri = soup_server_message_get_uri(message);
     if (!uri || ForThisProxy(*core, uri)) {
       soup_server_message_set_status(message, SOUP_STATUS_BAD_REQUEST, nullptr);
@@ -73,10 +74,38 @@ void ServeRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTab
     if (soup_server_message_get_method(message) == SOUP_METHOD_CONNECT) {
       OpenTunnel(core, message);
     } else if (g_strcmp0(g_uri_get_scheme(uri), "http") == 0) {
-      Forward(core, message);
+      Forward(core, message, false);
     } else {
       soup_server_message_set_status(message, SOUP_STATUS_NOT_IMPLEMENTED, nullptr);
     }
+  });
+}
+
+// Every request as its headers come: without the credential it is refused (407), and one with a
+// body is forwarded now, so that its body streams to the server at the up rate. The login is
+// checked here rather than by the server: once a server's own login check has let a request
+// through, the server calls no handler before the body's end.
+void EarlyRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+                  gpointer weak) {
+  browser::Guarded([&] {
+    const auto core = static_cast<std::weak_ptr<ProxyCore>*>(weak)->lock();
+    if (!core) return;
+    if (char* user = soup_auth_domain_accepts(core->login.get(), message)) {
+      g_free(user);
+    } else {
+      soup_auth_domain_challenge(core->login.get(), message);
+      return;
+    }
+    if (core->closed || core->offline) return;
+    if (soup_server_message_get_method(message) == SOUP_METHOD_CONNECT) return;
+    GUri* uri = soup_server_message_get_uri(message);
+    if (!uri || ForThisProxy(*core, uri) || g_strcmp0(g_uri_get_scheme(uri), "http") != 0) return;
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+    const auto encoding = soup_message_headers_get_encoding(headers);
+    const bool body =
+        encoding == SOUP_ENCODING_CHUNKED || (encoding == SOUP_ENCODING_CONTENT_LENGTH &&
+                                              soup_message_headers_get_content_length(headers) > 0);
+    if (body) Forward(core, message, true);
   });
 }
 
@@ -126,13 +155,14 @@ LinkProxy::LinkProxy() : core_(std::make_shared<ProxyCore>()) {
   core.password = RandomSecret();
   core.cancellable.reset(g_cancellable_new());
   core.server.reset(soup_server_new(nullptr, nullptr));
-  SoupAuthDomain* domain = soup_auth_domain_basic_new("realm", "KeshIE", "proxy", TRUE, nullptr);
-  soup_auth_domain_basic_set_auth_callback(domain, &CredentialGiven, core_.get(), nullptr);
-  soup_auth_domain_add_path(domain, "/");
-  soup_server_add_auth_domain(core.server.get(), domain);
-  g_object_unref(domain);
+  core.login.reset(soup_auth_domain_basic_new("realm", "KeshIE", "proxy", TRUE, nullptr));
+  soup_auth_domain_basic_set_auth_callback(core.login.get(), &CredentialGiven, core_.get(),
+                                           nullptr);
   soup_server_add_handler(
       core.server.get(), nullptr, &ServeRequest, new std::weak_ptr<ProxyCore>(core_),
+      [](gpointer weak) { delete static_cast<std::weak_ptr<ProxyCore>*>(weak); });
+  soup_server_add_early_handler(
+      core.server.get(), nullptr, &EarlyRequest, new std::weak_ptr<ProxyCore>(core_),
       [](gpointer weak) { delete static_cast<std::weak_ptr<ProxyCore>*>(weak); });
   browser::GErrorOwner error;
   if (!soup_server_listen_local(core.server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, error.Out())) {

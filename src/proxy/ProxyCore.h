@@ -21,6 +21,8 @@ class Tunnel;
 
 struct ProxyCore {
   browser::GObjectOwner<SoupServer> server;
+  // The proxy's login (Proxy-Authorization, Basic), checked as each request's headers come.
+  browser::GObjectOwner<SoupAuthDomain> login;
   browser::GObjectOwner<SoupSession> session;
   browser::GObjectOwner<GSocketClient> sockets;
   int port = 0;
@@ -55,7 +57,10 @@ void DropConnection(SoupServerMessage* message, bool paused);
 
 // A plain request: forwarded once the latency has passed and its upload has gone through the
 // up bucket; the answer streams back through the down bucket.
-void Forward(const std::shared_ptr<ProxyCore>& core, SoupServerMessage* message);
+// `streamed`: called once the headers have come (a request with a body), which then streams.
+void Forward(const std::shared_ptr<ProxyCore>& core, SoupServerMessage* message, bool streamed);
+// For the request's whole arrival: true when the request was forwarded as its headers came.
+bool ForwardedAlready(SoupServerMessage* message);
 // A CONNECT: the connection to the host is opened after the latency, and then the client's
 // connection is taken from the server and relayed both ways.
 void OpenTunnel(const std::shared_ptr<ProxyCore>& core, SoupServerMessage* message);

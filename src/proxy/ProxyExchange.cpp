@@ -5,7 +5,13 @@
 #include "browser/Guard.h"
 #include "proxy/ProxyCore.h"
 
+#include <gio/gunixinputstream.h>
+#include <gio/gunixoutputstream.h>
+#include <glib-unix.h>
+
 #include <array>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -78,7 +84,9 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   }
   ~Exchange() { g_cancellable_disconnect(link_cancellable_.get(), link_watch_); }
 
-  void Start() {
+  // `streamed`: called as the request's headers have come, with its body still to come, which
+  // then passes to the server as the up bucket allows, read from the client no faster.
+  void Start(bool streamed) {
     // The exchange lives as long as the client's message, and past it while a call of its
     // is out.
     g_object_set_data_full(
@@ -86,8 +94,24 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         [](gpointer held) { delete static_cast<std::shared_ptr<Exchange>*>(held); });
     g_signal_connect(incoming_, "finished", G_CALLBACK(&Exchange::IncomingFinished), this);
     g_signal_connect(incoming_, "wrote-chunk", G_CALLBACK(&Exchange::IncomingWroteChunk), this);
+    if (streamed && OpenUpload()) {
+      soup_message_body_set_accumulate(soup_server_message_get_request_body(incoming_), FALSE);
+      g_signal_connect(incoming_, "got-chunk", G_CALLBACK(&Exchange::IncomingGotChunk), this);
+      After(core_->latency, [self = shared_from_this()] { self->Send(); });
+      return;
+    }
     soup_server_message_pause(incoming_);
     After(core_->latency, [self = shared_from_this()] { self->Upload(); });
+  }
+
+  // The whole request has been read (for a streamed one, written on to the server): the client
+  // waits for the answer.
+  void RequestRead() {
+    if (Gone()) return;
+    soup_server_message_pause(incoming_);
+    request_read_ = true;
+    PumpUpload();
+    if (answered_) std::exchange(answered_, {})();
   }
 
  private:
@@ -103,6 +127,63 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   bool Gone() const { return !incoming_ || core_->closed; }
 
+  // A pipe whose far end is the request body the session sends.
+  bool OpenUpload() {
+    int ends[2];
+    if (!g_unix_open_pipe(ends, FD_CLOEXEC, nullptr)) return false;
+    g_unix_set_fd_nonblocking(ends[0], TRUE, nullptr);
+    g_unix_set_fd_nonblocking(ends[1], TRUE, nullptr);
+    upload_reader_.reset(g_unix_input_stream_new(ends[0], TRUE));
+    upload_writer_.reset(g_unix_output_stream_new(ends[1], TRUE));
+    return true;
+  }
+
+  static void IncomingGotChunk(SoupServerMessage* message, GBytes* chunk, gpointer self) {
+    browser::Guarded([&] {
+      auto& exchange = *static_cast<Exchange*>(self);
+      exchange.upload_pieces_.emplace_back(g_bytes_ref(chunk), &g_bytes_unref);
+      // Nothing more is read from the client while pieces wait for the link.
+      soup_server_message_pause(message);
+      exchange.PumpUpload();
+    });
+  }
+
+  // Writes the upload's next piece into the pipe once the up bucket allows, one at a time; the
+  // client is read again once none waits, and the pipe closed after the last.
+  void PumpUpload() {
+    if (Gone() || writing_) return;
+    if (upload_pieces_.empty()) {
+      if (request_read_) {
+        if (upload_writer_) g_output_stream_close(upload_writer_.get(), nullptr, nullptr);
+        upload_writer_.reset();
+      } else {
+        soup_server_message_unpause(incoming_);
+      }
+      return;
+    }
+    writing_ = true;
+    const auto now = Clock::now();
+    core_->up.Spend(g_bytes_get_size(upload_pieces_.front().get()), now);
+    After(core_->up.Wait(now), [self = shared_from_this()] {
+      if (self->Gone()) return;
+      gsize size = 0;
+      const void* data = g_bytes_get_data(self->upload_pieces_.front().get(), &size);
+      g_output_stream_write_all_async(
+          self->upload_writer_.get(), data, size, G_PRIORITY_DEFAULT, self->cancellable_.get(),
+          &ReadyCalled, ReadyData([self](GObject* stream, GAsyncResult* result) {
+            const bool written =
+                g_output_stream_write_all_finish(G_OUTPUT_STREAM(stream), result, nullptr, nullptr);
+            self->writing_ = false;
+            if (!written) {
+              self->Fail();
+              return;
+            }
+            self->upload_pieces_.pop_front();
+            self->PumpUpload();
+          }));
+    });
+  }
+
   void Fail() {
     if (Gone()) return;
     g_cancellable_cancel(cancellable_.get());
@@ -113,6 +194,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   // behind sees it arrive when the link would have carried it.
   void Upload() {
     if (Gone()) return;
+    request_read_ = true;
     SoupMessageBody* body = soup_server_message_get_request_body(incoming_);
     upload_.reset(soup_message_body_flatten(body));
     const auto now = Clock::now();
@@ -127,7 +209,14 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     soup_message_add_flags(outgoing_.get(), SOUP_MESSAGE_NO_REDIRECT);
     CopyHeaders(soup_server_message_get_request_headers(incoming_),
                 soup_message_get_request_headers(outgoing_.get()), false);
-    if (g_bytes_get_size(upload_.get()) > 0) {
+    SoupMessageHeaders* asked = soup_server_message_get_request_headers(incoming_);
+    if (upload_reader_) {
+      const goffset length =
+          soup_message_headers_get_encoding(asked) == SOUP_ENCODING_CONTENT_LENGTH
+              ? soup_message_headers_get_content_length(asked)
+              : -1;
+      soup_message_set_request_body(outgoing_.get(), nullptr, upload_reader_.get(), length);
+    } else if (upload_ && g_bytes_get_size(upload_.get()) > 0) {
       soup_message_set_request_body_from_bytes(outgoing_.get(), nullptr, upload_.get());
     }
     soup_session_send_async(
@@ -144,6 +233,16 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
       Fail();
       return;
     }
+    // The client hears the answer once its request has been read, as HTTP/1.1 has it.
+    if (!request_read_) {
+      answered_ = [self = shared_from_this()] { self->Relay(); };
+      return;
+    }
+    Relay();
+  }
+
+  void Relay() {
+    if (Gone()) return;
     const unsigned status = soup_message_get_status(outgoing_.get());
     SoupMessageHeaders* from = soup_message_get_response_headers(outgoing_.get());
     SoupMessageHeaders* to = soup_server_message_get_response_headers(incoming_);
@@ -217,6 +316,12 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   browser::GObjectOwner<GCancellable> cancellable_;
   gulong link_watch_ = 0;
   std::unique_ptr<GBytes, decltype(&g_bytes_unref)> upload_{nullptr, &g_bytes_unref};
+  browser::GObjectOwner<GInputStream> upload_reader_;
+  browser::GObjectOwner<GOutputStream> upload_writer_;
+  std::deque<std::unique_ptr<GBytes, decltype(&g_bytes_unref)>> upload_pieces_;
+  bool writing_ = false;  // the first of them is on its way into the pipe
+  bool request_read_ = false;
+  std::function<void()> answered_;  // the answer, waiting for the request's end
   browser::GObjectOwner<SoupMessage> outgoing_;
   browser::GObjectOwner<GInputStream> body_;
   bool reading_ = false;
@@ -224,8 +329,16 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
 }  // namespace
 
-void Forward(const std::shared_ptr<ProxyCore>& core, SoupServerMessage* message) {
-  std::make_shared<Exchange>(core, message)->Start();
+void Forward(const std::shared_ptr<ProxyCore>& core, SoupServerMessage* message, bool streamed) {
+  std::make_shared<Exchange>(core, message)->Start(streamed);
+}
+
+bool ForwardedAlready(SoupServerMessage* message) {
+  auto* held = static_cast<std::shared_ptr<Exchange>*>(
+      g_object_get_data(G_OBJECT(message), "keshie-exchange"));
+  if (!held) return false;
+  (*held)->RequestRead();
+  return true;
 }
 
 }  // namespace proxy

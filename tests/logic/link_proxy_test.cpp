@@ -98,6 +98,7 @@ struct Answer {
   std::string body;
   std::string error;
   Clock::duration took{};
+  Clock::duration uploaded{};  // until the client had written the request's body
 };
 
 // A client that goes through the proxy, answering its login with `user` and `password` as the
@@ -133,6 +134,12 @@ class Client {
       SoupMessage* message;
       Clock::time_point start;
     };
+    auto* call = new Call{answer, message, Clock::now()};
+    g_signal_connect(message, "wrote-body", G_CALLBACK(+[](SoupMessage*, gpointer data) {
+                       auto& call = *static_cast<Call*>(data);
+                       call.answer->uploaded = Clock::now() - call.start;
+                     }),
+                     call);
     soup_session_send_and_read_async(
         session_.get(), message, G_PRIORITY_DEFAULT, nullptr,
         [](GObject* session, GAsyncResult* result, gpointer data) {
@@ -154,7 +161,7 @@ class Client {
           g_object_unref(call->message);
           answer.done = true;
         },
-        new Call{answer, message, Clock::now()});
+        call);
     return answer;
   }
 
@@ -231,6 +238,16 @@ TEST(LinkProxy, UploadsAtTheUpRate) {
   const Answer answer = client.Get(origin.Url("/upload"), Bytes(30000));
   EXPECT_EQ(answer.body, "30000") << answer.error;
   EXPECT_NEAR(Seconds(answer.took), 0.58, 0.1);
+
+  // The proxy reads the body no faster than it sends it on: past what the sockets hold (a few
+  // MB on loopback), the client's upload takes as long.
+  link.Set(browser::Throttle{0, 0, 64000}, false);  // 8 MB/s
+  const Answer big = client.Get(origin.Url("/upload"), Bytes(16'000'000));
+  EXPECT_EQ(big.body, "16000000") << big.error;
+  // No faster than the rate; at such a rate each piece's turn adds a little.
+  EXPECT_GE(Seconds(big.took), 1.9);
+  EXPECT_LT(Seconds(big.took), 4.0);
+  EXPECT_GT(Seconds(big.uploaded), 1.0);
 }
 
 TEST(LinkProxy, KeepsConnectionsAliveAndUnlimitedCostsNoWait) {
