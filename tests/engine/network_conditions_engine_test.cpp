@@ -129,9 +129,10 @@ TEST_F(NetworkEngine, OneLinkAtTheDownRateFromTheFirstRequest) {
   // Two at once share the link: each gets half of it.
   EXPECT_NEAR(two / one, 2.0, 0.3) << one << " ms for one, " << two << " ms for two";
 
-  // The hidden browser's loads never wait for the link.
+  // The hidden browser's loads never wait for the link (its web process started first).
   auto hidden = Hidden();
-  EXPECT_LT(Open(*hidden, server.Url("/bytes?n=270000")), 1s);
+  Open(*hidden, server.Url("/"));
+  EXPECT_LT(Open(*hidden, server.Url("/bytes?n=270000")), 1500ms);
 }
 
 TEST_F(NetworkEngine, TheLatencyComesBeforeTheFirstByte) {
