@@ -55,9 +55,9 @@ inline gpointer ReadyData(Ready fn) {
 // client, the network failed. `paused`: the proxy holds the message paused.
 void DropConnection(SoupServerMessage* message, bool paused);
 
-// A plain request: forwarded once the latency has passed and its upload has gone through the
-// up bucket; the answer streams back through the down bucket.
-// `streamed`: called once the headers have come (a request with a body), which then streams.
+// A plain request: forwarded once the latency has passed, its upload streaming through the up
+// bucket and the answer back through the down bucket. `streamed`: called as the headers have
+// come, the body still to be read; otherwise the request has been read whole.
 void Forward(const std::shared_ptr<ProxyCore>& core, SoupServerMessage* message, bool streamed);
 // For the request's whole arrival: true when the request was forwarded as its headers came.
 bool ForwardedAlready(SoupServerMessage* message);

@@ -1,7 +1,9 @@
-// A plain request through the proxy: the client's message is held paused while the request
-// waits for the latency and its upload's turn, goes out through the proxy's session, and its
-// answer's body is read a piece at a time, each piece written to the client once the down
-// bucket allows it and the one before has been written.
+// A plain request through the proxy: it goes out through the proxy's session once the latency
+// has passed. A body comes from the client piece by piece as the server reads it, each piece
+// written into a pipe that the session sends from once the up bucket allows, the client's
+// connection not read meanwhile. The answer waits until the request has been read whole (the
+// client's message held paused), and its body is read a piece at a time, each piece written to
+// the client once the down bucket allows it and the one before has been written.
 #include "browser/Guard.h"
 #include "proxy/ProxyCore.h"
 
