@@ -110,8 +110,13 @@ class NetworkEngine : public testing::Test {
 
 TEST_F(NetworkEngine, OneLinkAtTheDownRateFromTheFirstRequest) {
   Start(Throttled(0, 800, 0));  // 100 kB/s
-  // 270 kB: 2.7 s, the first page of the run.
-  EXPECT_NEAR(Seconds(Open(Visible(), server.Url("/bytes?n=270000"))), 2.7, 0.27);
+  // 270 kB: 2.7 s, the first page of the run, by its own timing (the view's first load also
+  // waits for its web process to start).
+  Open(Visible(), server.Url("/bytes?n=270000"));
+  EXPECT_NEAR(std::stod(Awaited(Visible(),
+                                "(e => e.responseEnd - e.requestStart)("
+                                "performance.getEntriesByType('navigation')[0])")),
+              2700, 270);
 
   Open(Visible(), server.Url("/"));
   const std::string fetch =
@@ -132,21 +137,21 @@ TEST_F(NetworkEngine, OneLinkAtTheDownRateFromTheFirstRequest) {
   // The hidden browser's loads never wait for the link (its web process started first).
   auto hidden = Hidden();
   Open(*hidden, server.Url("/"));
-  EXPECT_LT(Open(*hidden, server.Url("/bytes?n=270000")), 1500ms);
+  EXPECT_LT(Open(*hidden, server.Url("/bytes?n=270001")), 1500ms);
 }
 
 TEST_F(NetworkEngine, TheLatencyComesBeforeTheFirstByte) {
   Start(Throttled(300, 0, 0));
   const std::string first_byte = "performance.getEntriesByType('navigation')[0].responseStart";
   Open(Visible(), server.Url("/"));
-  EXPECT_GE(std::stod(PageValue(Visible(), first_byte)), 300);
+  EXPECT_GE(std::stod(Awaited(Visible(), first_byte)), 300);
   // With no condition left the proxy is out of the path at once.
   Visible().SetNetworkConditions(Offline(false));
   Open(Visible(), server.Url("/?direct"));
-  EXPECT_LT(std::stod(PageValue(Visible(), first_byte)), 300);
+  EXPECT_LT(std::stod(Awaited(Visible(), first_byte)), 300);
   auto hidden = Hidden();
   Open(*hidden, server.Url("/"));
-  EXPECT_LT(std::stod(PageValue(*hidden, first_byte)), 300);
+  EXPECT_LT(std::stod(Awaited(*hidden, first_byte)), 300);
 }
 
 TEST_F(NetworkEngine, AnUploadKeepsToTheUpRate) {

@@ -129,15 +129,20 @@ gboolean NetworkLink::ViewAuthenticate(WebKitWebView*, WebKitAuthenticationReque
   return TRUE;
 }
 
-NetworkLink::Member::Member(NetworkLink* link, WebKitWebView* view) : link_(link), view_(view) {
+NetworkLink::Member::Member(NetworkLink& link, WebKitWebView* view, bool visible)
+    : link_(visible ? &link : nullptr), view_(view) {
   if (link_) {
     link_->Join(view_);
     return;
   }
   // A hidden view's own website data starts with a copy of the context's proxy settings, which
-  // may be the program's proxy: it has the engine's own instead, the real network.
-  webkit_website_data_manager_set_network_proxy_settings(
-      webkit_web_view_get_website_data_manager(view_), WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+  // may be the program's proxy then: it goes without one. (The engine's default mode, set again
+  // on such a view, left some of its loads waiting 5 to 28 s.)
+  if (link.in_path_) {
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_view_get_website_data_manager(view_), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY,
+        nullptr);
+  }
 }
 
 NetworkLink::Member::~Member() {

@@ -33,10 +33,10 @@ class NetworkLink {
   bool Offline() const { return offline_; }
 
   // A view's place on the link for its life: a visible view's proxy logins are answered and its
-  // pages see the link's state; a hidden view (no link) has none of it.
+  // pages see the link's state; a hidden view has none of it.
   class Member {
    public:
-    Member(NetworkLink* link, WebKitWebView* view);
+    Member(NetworkLink& link, WebKitWebView* view, bool visible);
     ~Member();
     Member(const Member&) = delete;
     Member& operator=(const Member&) = delete;

@@ -40,7 +40,7 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
       application_(std::make_shared<ApplicationDispatch>(link_)),
       view_(NewView(*layer_, related, driven, plain)),
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())),
-      network_(plain ? nullptr : layer_->network.get(), view_.get()),
+      network_(*layer_->network, view_.get(), !plain),
       scripts_(view_.get(), *layer_, cancellable_.get(), queue_,
                [this] {
                  const auto document = loads_.Document();
