@@ -149,6 +149,7 @@ TEST_F(NetworkEngine, TheLatencyComesBeforeTheFirstByte) {
   Visible().SetNetworkConditions(Offline(false));
   Open(Visible(), server.Url("/?direct"));
   EXPECT_LT(std::stod(Awaited(Visible(), first_byte)), 300);
+  EXPECT_LT(Open(Visible(), server.Url("/bytes?n=270002")), 1500ms);
   auto hidden = Hidden();
   Open(*hidden, server.Url("/"));
   EXPECT_LT(std::stod(Awaited(*hidden, first_byte)), 300);
