@@ -6,6 +6,7 @@
 #include "ConsoleLogBench.h"
 #include "InProcess.h"
 #include "Measures.h"
+#include "NetworkBench.h"
 #include "NetworkLogBench.h"
 #include "Peers.h"
 #include "Soak.h"
@@ -66,7 +67,7 @@ namespace {
 const std::vector<std::string> kGroups = {"start-up",   "loads",       "layer",       "report",
                                           "console",    "history",     "peers",       "peer-loads",
                                           "real-pages", "soak",        "network-log", "har-files",
-                                          "har-text",   "console-log", "capture"};
+                                          "har-text",   "console-log", "capture",     "network"};
 
 }  // namespace
 
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     // Only when asked for: it takes over a minute.
     if (chosen.count("har-files")) bench::NetworkLogFiles();
     if (chosen.count("har-text")) add(bench::HarFileCost());
+    if (runs("network")) add(bench::NetworkConditionsCost());
     if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history") ||
         runs("network-log") || runs("console-log") || runs("capture")) {
       bench::InProcess in(runs("layer"), runs("report"), runs("network-log"));

@@ -2,7 +2,8 @@
 # of src/ belongs to a layer, and a layer's files include the headers of the layers it stands
 # on and nothing else (the same fences as the libraries in src/CMakeLists.txt):
 # - the core (browser/ without webkit/) only its own;
-# - the engine (browser/webkit/) the core and its own;
+# - the proxy (proxy/) the core and its own;
+# - the engine (browser/webkit/) the core, the proxy and its own;
 # - the rules (history/, emulation/, probe/, status/, console/, recovery/, command_line/,
 #   debug/) the core and the rules; the resources only their own;
 # - the widgets (ui/) the rules, the resources and their own, no header of the window's;
@@ -21,20 +22,22 @@ if(GENERATED_DIR)
 endif()
 
 set(core browser)
-set(engine ${core} browser/webkit)
+set(proxy ${core} proxy)
+set(engine ${proxy} browser/webkit)
 set(rules ${core} history emulation probe status console recovery command_line debug)
 set(widgets ${rules} resources ui)
 set(window ${widgets} window settings)
 # Each layer's folders, with what their files may include.
-set(layers core engine rules resources widgets window)
+set(layers core proxy engine rules resources widgets window)
 set(core_folders ${core})
+set(proxy_folders proxy)
 set(engine_folders browser/webkit)
 set(rules_folders history emulation probe status console recovery command_line debug)
 set(resources_folders resources)
 set(resources resources)
 set(widgets_folders ui)
 set(window_folders window settings)
-set(known ${window} browser/webkit program)
+set(known ${window} proxy browser/webkit program)
 
 # The folder of `known` that `path` (relative to src/ or the generated folder) lies in, the
 # deepest one, in `result`; empty when none.

@@ -35,6 +35,8 @@ Wording WordingOf(FailureReason reason) {
       return {"此网站的安全证书有问题", "无法确认服务器的身份，连接可能不安全。"};
     case FailureReason::Blocked:
       return {"已拦截", "此网址符合拦截规则：请求没有发出。"};
+    case FailureReason::Offline:
+      return {"已离线", "网络条件设为离线：浏览器没有发出此网页的请求。"};
     case FailureReason::Other:
       break;
   }

@@ -17,6 +17,7 @@ enum class FailureReason {
   BlockedPort,
   Certificate,
   Blocked,  // the address matches a pattern of the blocked requests
+  Offline,  // the network conditions have no network
   Other,    // told in the engine's own words
 };
 

@@ -8,6 +8,7 @@
 #include "browser/RunFolder.h"
 #include "browser/webkit/AutomationSessions.h"
 #include "browser/webkit/GObjectRef.h"
+#include "browser/webkit/NetworkLink.h"
 #include "browser/webkit/PopupWindows.h"
 #include "browser/webkit/RequestBlocking.h"
 #include "browser/webkit/WebKitSiteData.h"
@@ -46,6 +47,8 @@ struct BrowserCommons {
   std::shared_ptr<PopupWindows> popups = std::make_shared<PopupWindows>();
   // The cookies and site storage of `context`, which the visible controls use.
   std::unique_ptr<WebKitSiteData> site_data;
+  // The visible controls' network: one set of conditions for all of them.
+  std::unique_ptr<NetworkLink> network;
   // The context's WebDriver sessions, when it may be driven; goes before the context.
   std::unique_ptr<AutomationSessions> automation;
   // The toolkit's dark-theme preference as the desktop gave it, read before the first colour

@@ -41,12 +41,15 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
       view_(NewView(*layer_, related, driven, plain)),
       cancellable_(GObjectRef<GCancellable>::Adopt(g_cancellable_new())),
       hidden_(plain),
+      network_(*layer_->network, view_.get(), !plain),
       scripts_(view_.get(), *layer_, cancellable_.get(), queue_,
                [this] {
                  const auto document = loads_.Document();
                  return document ? document->url : std::string();
                }),
-      failures_(view_.get(), attended_, [this](const std::string& url) { Load(url); }),
+      failures_(
+          view_.get(), attended_, [this](const std::string& url) { Load(url); },
+          [this] { return network_.Offline(); }),
       prompts_(view_.get(), layer_->prompts, attended_),
       downloads_(view_.get(), layer_->prompts, queue_, attended_,
                  [this] { Deliver(loads_.FileDownloadStarted()); }),
@@ -175,6 +178,7 @@ void WebKitBrowser::SetNetworkConditions(const NetworkConditions& conditions) {
   // The layer's, for all its visible controls; a hidden control keeps the real network.
   if (hidden_) return;
   layer_->blocking->Set(conditions.blocked);
+  network_.Set(conditions);
 }
 
 void WebKitBrowser::Stop() {

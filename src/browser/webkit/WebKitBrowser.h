@@ -128,6 +128,8 @@ class WebKitBrowser final : public Browser {
   OwnedView view_;
   GObjectRef<GCancellable> cancellable_;  // cancels the engine's calls still out when we go
   const bool hidden_;                     // a hidden control's: the real network, always
+  // Before the prompts: it answers the program's proxy's logins, which are never shown.
+  NetworkLink::Member network_;
   bool attended_ = true;
   std::string started_uri_;  // of the top-level load under way
   int redirects_ = 0;        // of the top-level load under way

@@ -109,6 +109,10 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
   layer_->site_data = std::make_unique<webkit::WebKitSiteData>(
       webkit_web_context_get_website_data_manager(context));
   if (!options.cookies.empty()) layer_->site_data->Seed(options.cookies);
+  // Before the first view, so that the conditions hold from the run's first request.
+  layer_->network =
+      std::make_unique<webkit::NetworkLink>(webkit_web_context_get_website_data_manager(context));
+  layer_->network->Set(options.network);
   if (options.automation) {
     layer_->automation = std::make_unique<webkit::AutomationSessions>(context);
   }

@@ -35,8 +35,8 @@ std::string HostOf(const std::string& url) {
 }  // namespace
 
 Failures::Failures(WebKitWebView* view, const bool& attended,
-                   std::function<void(const std::string&)> load)
-    : view_(view), attended_(attended), load_(std::move(load)) {
+                   std::function<void(const std::string&)> load, std::function<bool()> offline)
+    : view_(view), attended_(attended), load_(std::move(load)), offline_(std::move(offline)) {
   g_signal_connect(view_, "load-failed-with-tls-errors",
                    G_CALLBACK(&Failures::ViewLoadFailedWithTlsErrors), this);
 }
@@ -66,8 +66,11 @@ gboolean Failures::ViewLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri,
 }
 
 void Failures::LoadFailed(const std::string& url, const GError* error, int redirects) {
-  const FailureReason reason =
-      IsContentBlockerError(error) ? FailureReason::Blocked : FailureReasonOf(error, redirects);
+  // A blocked request never left; offline, the engine's error is only how the program's proxy
+  // refused it.
+  const FailureReason reason = IsContentBlockerError(error) ? FailureReason::Blocked
+                               : offline_()                 ? FailureReason::Offline
+                                                            : FailureReasonOf(error, redirects);
   auto page =
       pages_.Failed(url, reason, error->message ? error->message : "", GetsErrorPage(error));
   if (page) ShowErrorPage(page->failure, std::move(page->certificate));

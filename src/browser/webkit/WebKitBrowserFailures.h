@@ -20,8 +20,10 @@ namespace browser::webkit {
 class Failures {
  public:
   // `attended`: the view has a user, who may accept a bad certificate. `load`: loads an address
-  // again for the page's buttons, as the control's own load does.
-  Failures(WebKitWebView* view, const bool& attended, std::function<void(const std::string&)> load);
+  // again for the page's buttons, as the control's own load does. `offline`: whether the view's
+  // network is down, which is then the reason of every failure.
+  Failures(WebKitWebView* view, const bool& attended, std::function<void(const std::string&)> load,
+           std::function<bool()> offline);
   ~Failures();
   Failures(const Failures&) = delete;
   Failures& operator=(const Failures&) = delete;
@@ -55,6 +57,7 @@ class Failures {
   WebKitWebView* view_;
   const bool& attended_;
   std::function<void(const std::string&)> load_;
+  std::function<bool()> offline_;
   FailedLoads<GObjectRef<GTlsCertificate>> pages_;
 };
 

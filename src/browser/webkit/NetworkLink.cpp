@@ -1,0 +1,152 @@
+#include "browser/webkit/NetworkLink.h"
+
+#include "browser/Guard.h"
+#include "proxy/LinkProxy.h"
+
+#include <string>
+
+namespace browser::webkit {
+
+namespace {
+
+// Puts navigator.onLine under the program's control in a window and its same-origin frames
+// (once per document), sets whether the link is down, and gives every window whose state
+// changed its event. Called with `offline`; the page's world runs it.
+constexpr const char* kOnLineSwitch = R"JS(
+(function keshieOnLine(offline, fire) {
+  const switchIn = (w) => {
+    const key = Symbol.for('keshie.offline');
+    const proto = w.Navigator.prototype;
+    if (!Object.prototype.hasOwnProperty.call(proto, key)) {
+      const real = Object.getOwnPropertyDescriptor(proto, 'onLine');
+      Object.defineProperty(proto, key, {value: {offline: false}});
+      Object.defineProperty(proto, 'onLine', {
+        configurable: true,
+        enumerable: real.enumerable,
+        get() { return proto[key].offline ? false : real.get.call(this); },
+      });
+    }
+    const changed = proto[key].offline !== offline;
+    proto[key].offline = offline;
+    if (changed && fire) w.dispatchEvent(new w.Event(offline ? 'offline' : 'online'));
+    for (let i = 0; i < w.frames.length; ++i) {
+      try { switchIn(w.frames[i]); } catch (e) { /* another origin's frame */ }
+    }
+  };
+  switchIn(window);
+})
+)JS";
+
+std::string OnLineCall(bool offline, bool fire) {
+  return std::string(kOnLineSwitch) + "(" + (offline ? "true" : "false") + ", " +
+         (fire ? "true" : "false") + ");";
+}
+
+}  // namespace
+
+NetworkLink::NetworkLink(WebKitWebsiteDataManager* manager) : manager_(manager) {}
+
+NetworkLink::~NetworkLink() {
+  for (WebKitWebView* view : std::set<WebKitWebView*>(views_)) Leave(view);
+}
+
+void NetworkLink::Set(const NetworkConditions& conditions) {
+  const bool needed = conditions.throttle.has_value() || conditions.offline;
+  if (needed && !proxy_) proxy_ = std::make_unique<proxy::LinkProxy>();
+  if (proxy_) proxy_->Set(conditions.throttle, conditions.offline);
+  if (needed != in_path_) {
+    if (needed) {
+      // Loopback addresses too: a tester's local server is throttled like any other.
+      WebKitNetworkProxySettings* settings =
+          webkit_network_proxy_settings_new(proxy_->Address().c_str(), nullptr);
+      webkit_website_data_manager_set_network_proxy_settings(
+          manager_, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+      webkit_network_proxy_settings_free(settings);
+    } else {
+      // The engine's own choice, as before any condition: the desktop's proxy settings.
+      webkit_website_data_manager_set_network_proxy_settings(
+          manager_, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+    }
+    in_path_ = needed;
+  }
+  if (conditions.offline == offline_) return;
+  offline_ = conditions.offline;
+  for (WebKitWebView* view : views_) {
+    ScriptOffline(view, offline_);
+    const std::string call = OnLineCall(offline_, true);
+    webkit_web_view_evaluate_javascript(view, call.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
+}
+
+void NetworkLink::ScriptOffline(WebKitWebView* view, bool offline) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  if (!offline_script_) {
+    offline_script_.reset(webkit_user_script_new(
+        OnLineCall(true, false).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  }
+  if (offline) {
+    webkit_user_content_manager_add_script(content, offline_script_.get());
+  } else {
+    webkit_user_content_manager_remove_script(content, offline_script_.get());
+  }
+}
+
+void NetworkLink::Join(WebKitWebView* view) {
+  views_.insert(view);
+  // Before the view's prompts: a login that the program's proxy asks for is never shown.
+  g_signal_connect(view, "authenticate", G_CALLBACK(&NetworkLink::ViewAuthenticate), this);
+  if (offline_) ScriptOffline(view, true);
+}
+
+void NetworkLink::Leave(WebKitWebView* view) {
+  if (!views_.erase(view)) return;
+  g_signal_handlers_disconnect_by_data(view, this);
+}
+
+gboolean NetworkLink::ViewAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                       gpointer self) {
+  const auto& link = *static_cast<NetworkLink*>(self);
+  if (!webkit_authentication_request_is_for_proxy(request) || !link.proxy_) return FALSE;
+  // Another proxy's login (the desktop's, once ours is out of the path) is the user's to give.
+  if (g_strcmp0(webkit_authentication_request_get_host(request), "127.0.0.1") != 0 ||
+      webkit_authentication_request_get_port(request) != static_cast<guint>(link.proxy_->Port())) {
+    return FALSE;
+  }
+  Guarded([&] {
+    if (webkit_authentication_request_is_retry(request)) {
+      // Ours refused: asking again would only loop.
+      webkit_authentication_request_cancel(request);
+      return;
+    }
+    WebKitCredential* credential =
+        webkit_credential_new(link.proxy_->User().c_str(), link.proxy_->Password().c_str(),
+                              WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    webkit_authentication_request_authenticate(request, credential);
+    webkit_credential_free(credential);
+  });
+  return TRUE;
+}
+
+NetworkLink::Member::Member(NetworkLink& link, WebKitWebView* view, bool visible)
+    : link_(visible ? &link : nullptr), view_(view) {
+  if (link_) {
+    link_->Join(view_);
+    return;
+  }
+  // A hidden view's own website data starts with a copy of the context's proxy settings, which
+  // may be the program's proxy then: it goes without one. (The engine's default mode, set again
+  // on such a view, left some of its loads waiting 5 to 28 s.)
+  if (link.in_path_) {
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_view_get_website_data_manager(view_), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY,
+        nullptr);
+  }
+}
+
+NetworkLink::Member::~Member() {
+  if (link_) link_->Leave(view_);
+}
+
+}  // namespace browser::webkit

@@ -1,0 +1,73 @@
+// The network that the layer's visible views share, as one link of one machine: slower through
+// the program's own proxy, or none at all. Only while throttling or offline is the proxy set on
+// the visible views' website data manager; with neither the manager has its usual settings and
+// nothing of ours is in the path. The hidden views keep website data of their own, and with it
+// the real network. Offline, the visible views' pages also see navigator.onLine false, through a
+// user script in the page's world, and a page shown when the link goes down or comes back gets
+// its `offline` or `online` event.
+#pragma once
+
+#include "browser/NetworkConditions.h"
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <set>
+
+namespace proxy {
+class LinkProxy;
+}
+
+namespace browser::webkit {
+
+class NetworkLink {
+ public:
+  // `manager`: the visible views' website data.
+  explicit NetworkLink(WebKitWebsiteDataManager* manager);
+  ~NetworkLink();
+  NetworkLink(const NetworkLink&) = delete;
+  NetworkLink& operator=(const NetworkLink&) = delete;
+
+  // Holds from the next request of every visible view. Blocked requests are not this link's.
+  void Set(const NetworkConditions& conditions);
+  bool Offline() const { return offline_; }
+
+  // A view's place on the link for its life: a visible view's proxy logins are answered and its
+  // pages see the link's state; a hidden view has none of it.
+  class Member {
+   public:
+    Member(NetworkLink& link, WebKitWebView* view, bool visible);
+    ~Member();
+    Member(const Member&) = delete;
+    Member& operator=(const Member&) = delete;
+    bool Offline() const { return link_ && link_->Offline(); }
+    // The layer's conditions, given through a visible view; a hidden one ignores them.
+    void Set(const NetworkConditions& conditions) {
+      if (link_) link_->Set(conditions);
+    }
+
+   private:
+    NetworkLink* link_;
+    WebKitWebView* view_;
+  };
+
+ private:
+  static gboolean ViewAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                   gpointer self);
+  void Join(WebKitWebView* view);
+  void Leave(WebKitWebView* view);
+  // The offline script in the view's pages from their next document on, or out of them.
+  void ScriptOffline(WebKitWebView* view, bool offline);
+
+  WebKitWebsiteDataManager* manager_;
+  // Made when a condition first needs it, kept for the run.
+  std::unique_ptr<proxy::LinkProxy> proxy_;
+  bool in_path_ = false;
+  bool offline_ = false;
+  // A boxed type of the engine's, not a GObject.
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> offline_script_{
+      nullptr, &webkit_user_script_unref};
+  std::set<WebKitWebView*> views_;
+};
+
+}  // namespace browser::webkit
