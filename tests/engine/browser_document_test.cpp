@@ -140,6 +140,26 @@ TEST_F(DocumentModelBasics, NoDocumentBeforeTheFirstLoadAndUnknownMembersAreName
   EXPECT_THROW(frames->Invoke("Count"), browser::UnknownMember);
 }
 
+// The body of a page that stays loading after its parse (a picture that does not come) is
+// known before the load completes, and stays what it was once the load has completed.
+TEST_F(DocumentModelBasics, AParsedPageThatKeepsLoadingHasItsBodyBeforeItsLoad) {
+  server.Stall("/picture");
+  server.Page("/slow", "<title>S</title><body><b>parsed</b><img src='/picture'></body>");
+  const auto body = [&] {
+    const auto document = Browser().Document();
+    const auto html = document ? document->AsHtmlDocument() : nullptr;
+    const auto element = html ? html->Body() : nullptr;
+    return element ? element->InnerHtml() : std::string();
+  };
+  Browser().Navigate(server.Url("/slow"));
+  ASSERT_TRUE(test::WaitFor([&] { return body().find("<b>parsed</b>") != std::string::npos; }))
+      << body();
+  EXPECT_EQ(recorder.Count("DocumentComplete top"), 0);
+  server.Release("/picture", "", "image/png");
+  ASSERT_TRUE(test::WaitFor([&] { return recorder.Count("DocumentComplete top") > 0; }));
+  EXPECT_NE(body().find("<b>parsed</b><img"), std::string::npos) << body();
+}
+
 TEST_F(DocumentModelBasics, TheDocumentOfAnEventIsTheOneThatRaisedIt) {
   server.Page("/a", "<title>A</title><b>a</b>");
   server.Page("/b", "<title>B</title><i>b</i>");
