@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -43,16 +42,7 @@ struct PageState {
   std::string id;
   bool loaded = false;                   // its window's load has been reported
   std::optional<std::string> sent_body;  // the body markup last sent
-  guint body_timer = 0;                  // the parsed body's read, while it waits
-
-  PageState() = default;
-  PageState(const PageState&) = delete;
-  PageState& operator=(const PageState&) = delete;
-  ~PageState() { CancelBodyRead(); }
-  void CancelBodyRead() {
-    if (body_timer) g_source_remove(std::exchange(body_timer, 0));
-  }
-  std::string console_document;  // the address whose console errors are counted
+  std::string console_document;          // the address whose console errors are counted
   int console_sent = 0;
 };
 
@@ -95,16 +85,14 @@ std::int64_t FrameCount(WebKitDOMDocument* document) {
   return window ? webkit_dom_dom_window_get_length(window.get()) : 0;
 }
 
-// `with_body`: whether the body's markup is read for it (else it goes as not read yet).
-void ReportDocument(WebKitWebPage* page, PageState& state, browser::DocumentReport::Stage stage,
-                    bool with_body = true) {
+void ReportDocument(WebKitWebPage* page, PageState& state, browser::DocumentReport::Stage stage) {
   WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
   if (!document) return;
   browser::DocumentReport report;
   report.stage = stage;
   report.doc = state.id;
   WebKitDOMHTMLElement* body = webkit_dom_document_get_body(document);
-  if (!body || !with_body) {
+  if (!body) {
     state.sent_body.reset();
   } else {
     std::string html = Text(webkit_dom_element_get_inner_html(WEBKIT_DOM_ELEMENT(body)));
@@ -164,7 +152,6 @@ void WindowLoaded(WebKitDOMEventTarget*, WebKitDOMEvent*, gpointer data) {
     const auto page = PageOf(*static_cast<Listener*>(data), state);
     if (!page || state->loaded) return;
     state->loaded = true;
-    state->CancelBodyRead();
     ReportDocument(page.get(), *state, browser::DocumentReport::Stage::Loaded);
   });
 }
@@ -220,31 +207,6 @@ void ReportFramesLoaded(WebKitWebPage* page, const PageState& state, WebKitDOMDo
   }
 }
 
-constexpr guint kParsedBodyWait = 250;  // ms
-
-gboolean ParsedBodyWaited(gpointer data) {
-  Safely([&] {
-    PageState* state = nullptr;
-    const auto page = PageOf(*static_cast<Listener*>(data), state);
-    if (!page) return;
-    state->body_timer = 0;
-    if (!state->loaded) ReportDocument(page.get(), *state, browser::DocumentReport::Stage::Parsed);
-  });
-  return G_SOURCE_REMOVE;
-}
-
-guint WaitForParsedBody(WebKitWebPage* page, const PageState& state) {
-  auto* listener = new Listener;  // owned by the source from here on
-  g_weak_ref_init(&listener->page, page);
-  listener->id = state.id;
-  return g_timeout_add_full(G_PRIORITY_DEFAULT, kParsedBodyWait, &ParsedBodyWaited, listener,
-                            [](gpointer data) {
-                              auto* listener = static_cast<Listener*>(data);
-                              g_weak_ref_clear(&listener->page);
-                              delete listener;
-                            });
-}
-
 // The top-level document has been parsed: its title and frame elements are known. A document
 // that is parsed anew (document.open) keeps its id.
 void DocumentParsed(WebKitWebPage* page) {
@@ -252,7 +214,6 @@ void DocumentParsed(WebKitWebPage* page) {
   if (!document) return;
   PageState& state = State(page);
   if (state.document.get() != document) {
-    state.CancelBodyRead();
     state.document = GObjectRef<WebKitDOMDocument>::Share(document);
     state.id = std::to_string(getpid()) + "." + std::to_string(webkit_web_page_get_id(page)) + "." +
                std::to_string(++document_count);
@@ -267,18 +228,10 @@ void DocumentParsed(WebKitWebPage* page) {
              G_CALLBACK(&WindowLoaded), false);
     }
   }
+  ReportDocument(page, state, browser::DocumentReport::Stage::Parsed);
   if (!state.loaded && Text(webkit_dom_document_get_ready_state(document)) == "complete") {
-    ReportDocument(page, state, browser::DocumentReport::Stage::Parsed, false);
     state.loaded = true;
     ReportDocument(page, state, browser::DocumentReport::Stage::Loaded);
-  } else if (state.loaded) {
-    ReportDocument(page, state, browser::DocumentReport::Stage::Parsed);
-  } else {
-    // The body is read at the window's load in any case, and a large one takes milliseconds
-    // to read: a page whose load follows soon is read once, there; one that keeps loading
-    // has its parsed body sent after kParsedBodyWait.
-    ReportDocument(page, state, browser::DocumentReport::Stage::Parsed, false);
-    if (!state.body_timer) state.body_timer = WaitForParsedBody(page, state);
   }
 }
 
