@@ -228,6 +228,8 @@ class TF_Web : public Gtk::Window {
   void SetIpStage(std::int32_t stage);
   void ArmProbeTimeout();
   void AskAddressService(std::int32_t stage, const std::string& url);
+  void GiveBackTheProbesProcess();
+  bool relayed_since_probe_ = false;
   sigc::connection probe_timeout_;
   // What the probe came to, for IpPanel's tooltip, and when it began.
   report_text::ProbeRecord probe_record_;

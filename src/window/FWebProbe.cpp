@@ -7,6 +7,8 @@
 #include "window/FWeb.h"
 #include "window/Func.h"
 
+#include <glibmm/main.h>
+
 #include <glib.h>
 
 #include <memory>
@@ -96,10 +98,26 @@ void TF_Web::SetIpStage(std::int32_t stage) {
   if (stage == RelayStage) {
     probe_timeout_.disconnect();
     // For scripts and benchmarks that wait for the relay to be on.
-    if (ending) debug_lines::Say(debug_lines::kAddressProbeEnded);
+    if (ending) {
+      debug_lines::Say(debug_lines::kAddressProbeEnded);
+      GiveBackTheProbesProcess();
+    }
   } else {
     ArmProbeTimeout();
   }
+}
+
+// The hidden browser's web process, about a sixth of the program's memory, serves the probe's
+// pages; the relay needs one only at a pop-up, and the engine starts it again then. It ends on
+// the main loop's next turn, out of the handler that ended the probe, unless a pop-up has been
+// handed to the hidden browser since.
+void TF_Web::GiveBackTheProbesProcess() {
+  relayed_since_probe_ = false;
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this] {
+        if (!relayed_since_probe_) browser::Guarded([this] { IE2->TerminatePage(); });
+      },
+      *this));
 }
 
 void TF_Web::ArmProbeTimeout() {

@@ -5,10 +5,12 @@
 #include "support/ManualProbeClock.h"
 #include "support/MessageBoxes.h"
 #include "support/ScriptedBrowser.h"
+#include "support/Wait.h"
 #include "window/FWeb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -251,6 +253,24 @@ TEST_F(FWebProbe, WindowGoneBeforeItsTimeOut) {
   EXPECT_TRUE(clock_->Pending().empty());
   clock_->Advance(kTimeout);
   EXPECT_TRUE(test::MessageBoxes().empty());
+}
+
+// Once the probe has ended, the hidden browser's page (and with it its web process) is ended on
+// the main loop's next turn; not when a pop-up was handed to it in between, which it relays.
+TEST_F(FWebProbe, TheHiddenPageEndsAfterTheProbeUnlessAPopUpCameFirst) {
+  const auto terminated = [&] {
+    return std::count(Hidden().calls.begin(), Hidden().calls.end(), "TerminatePage");
+  };
+  for (const bool pop_up : {false, true}) {
+    Reset();
+    Complete({""});
+    Complete({"<p>您的IP地址是：[203.0.113.7] 来自：某地</p>"});
+    ASSERT_EQ(Stage(), 0);
+    EXPECT_EQ(terminated(), 0) << pop_up;  // not inside the completion's handler
+    if (pop_up) factory_->Visible().RaiseNewWindow2();
+    test::DrainEvents();
+    EXPECT_EQ(terminated(), pop_up ? 0 : 1) << pop_up;
+  }
 }
 
 }  // namespace
