@@ -229,7 +229,7 @@ class TF_Web : public Gtk::Window {
   void ArmProbeTimeout();
   void AskAddressService(std::int32_t stage, const std::string& url);
   void GiveBackTheProbesProcess();
-  bool relayed_since_probe_ = false;
+  bool relayed_since_probe_ = false;  // a pop-up was handed to the hidden browser since
   sigc::connection probe_timeout_;
   // What the probe came to, for IpPanel's tooltip, and when it began.
   report_text::ProbeRecord probe_record_;
