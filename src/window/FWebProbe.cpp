@@ -7,8 +7,6 @@
 #include "window/FWeb.h"
 #include "window/Func.h"
 
-#include <glibmm/main.h>
-
 #include <glib.h>
 
 #include <memory>
@@ -108,16 +106,15 @@ void TF_Web::SetIpStage(std::int32_t stage) {
 }
 
 // The hidden browser's web process, about a sixth of the program's memory, serves the probe's
-// pages; the relay needs one only at a pop-up, and the engine starts it again then. It ends on
-// the main loop's next turn, out of the handler that ended the probe, unless a pop-up has been
-// handed to the hidden browser since.
+// pages; the relay needs one only at a pop-up, and the engine starts it again then. It ends a
+// while after the probe's end, so that what the last service page sends from its load (a beacon,
+// say) leaves first, unless a pop-up has been handed to the hidden browser by then.
 void TF_Web::GiveBackTheProbesProcess() {
   relayed_since_probe_ = false;
-  Glib::signal_idle().connect_once(sigc::track_obj(
-      [this] {
-        if (!relayed_since_probe_) browser::Guarded([this] { IE2->TerminatePage(); });
-      },
-      *this));
+  give_back_.disconnect();
+  give_back_ = settings_.probe_clock->Start(kGiveBackDelay, [this] {
+    if (!relayed_since_probe_) browser::Guarded([this] { IE2->TerminatePage(); });
+  });
 }
 
 void TF_Web::ArmProbeTimeout() {
