@@ -40,6 +40,7 @@ TF_Web::~TF_Web() {
   if (F_Web == this) F_Web = nullptr;
   ui::CloseCookieWindowOf(this);
   probe_timeout_.disconnect();
+  give_back_.disconnect();
 }
 
 void TF_Web::WireHandlers() {

@@ -57,6 +57,8 @@ class TF_Web : public Gtk::Window {
   static constexpr std::int32_t BlankStage = 1;
   static constexpr std::int32_t PrimaryStage = 2;
   static constexpr std::int32_t FallbackStage = 3;
+  // How long after the probe's end the hidden browser's web process is ended.
+  static constexpr std::chrono::seconds kGiveBackDelay{2};
 
   // Controls.
   Gtk::Box Root{Gtk::ORIENTATION_VERTICAL};
@@ -231,6 +233,9 @@ class TF_Web : public Gtk::Window {
   void SetIpStage(std::int32_t stage);
   void ArmProbeTimeout();
   void AskAddressService(std::int32_t stage, const std::string& url);
+  void GiveBackTheProbesProcess();
+  bool relayed_since_probe_ = false;  // a pop-up was handed to the hidden browser since
+  sigc::connection give_back_;
   sigc::connection probe_timeout_;
   // What the probe came to, for IpPanel's tooltip, and when it began.
   report_text::ProbeRecord probe_record_;

@@ -8,7 +8,10 @@ void TF_Web::IENewWindow2(browser::DispatchPtr& ppDisp, bool& cancel) {
     cancel = true;
     return;
   }
-  if (N2.get_active()) ppDisp = IE2->Application();
+  if (N2.get_active()) {
+    ppDisp = IE2->Application();
+    relayed_since_probe_ = true;
+  }
 }
 
 void TF_Web::IE2BeforeNavigate2(const std::string& url, bool& cancel) {

@@ -96,10 +96,25 @@ void TF_Web::SetIpStage(std::int32_t stage) {
   if (stage == RelayStage) {
     probe_timeout_.disconnect();
     // For scripts and benchmarks that wait for the relay to be on.
-    if (ending) debug_lines::Say(debug_lines::kAddressProbeEnded);
+    if (ending) {
+      debug_lines::Say(debug_lines::kAddressProbeEnded);
+      GiveBackTheProbesProcess();
+    }
   } else {
     ArmProbeTimeout();
   }
+}
+
+// The hidden browser's web process, about a sixth of the program's memory, serves the probe's
+// pages; the relay needs one only at a pop-up, and the engine starts it again then. It ends a
+// while after the probe's end, so that what the last service page sends from its load (a beacon,
+// say) leaves first, unless a pop-up has been handed to the hidden browser by then.
+void TF_Web::GiveBackTheProbesProcess() {
+  relayed_since_probe_ = false;
+  give_back_.disconnect();
+  give_back_ = settings_.probe_clock->Start(kGiveBackDelay, [this] {
+    if (!relayed_since_probe_) browser::Guarded([this] { IE2->TerminatePage(); });
+  });
 }
 
 void TF_Web::ArmProbeTimeout() {

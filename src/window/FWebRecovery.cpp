@@ -84,7 +84,7 @@ void TF_Web::IEUnresponsive() {
 
 void TF_Web::IE2ProcessTerminated(browser::Browser::PageEnd /*reason*/) {
   // The page that the probe waits for cannot complete now: the probe is given up, with
-  // IpPanel as it stands, and the relay comes on. The visible browser shares the process and
-  // tells the user itself.
+  // IpPanel as it stands, and the relay comes on. The page that the window ends itself once
+  // the probe is over (GiveBackTheProbesProcess) comes here in the relay's stage.
   if (IpStage != RelayStage) SetIpStage(RelayStage);
 }

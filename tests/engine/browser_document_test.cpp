@@ -35,6 +35,9 @@ TEST_P(DocumentModel, ReadsTheLoadedDocument) {
   const DocumentCase& c = GetParam();
   server.Page("/f", "<title>F</title>f");
   server.Page("/pair", "<frameset rows='50%,50%'><frame src='/f'><frame src='/f'></frameset>");
+  server.Page("/changer",
+              "<script>parent.document.body.insertAdjacentHTML('beforeend', "
+              "'<u>from the frame</u>')</script>");
   server.Page("/page", c.page, c.content_type);
   LoadAndWait("/page");
 
@@ -84,6 +87,20 @@ const DocumentCase kDocuments[] = {
     {"BodyChangedByTheLoadHandler", "text/html",
      "<title>L</title><body onload=\"document.body.innerHTML = '<i>late</i>'\">early</body>", true,
      "L", 0, true, "<i>late</i>"},
+    // Changes of each kind after the body was first read, by the load handler or a frame.
+    {"TextChangedByTheLoadHandler", "text/html",
+     "<title>L</title><body onload=\"document.body.firstChild.data = 'late'\">early</body>", true,
+     "L", 0, true, "late"},
+    {"AttributeChangedByTheLoadHandler", "text/html",
+     "<title>L</title><body onload=\"document.body.firstChild.className = 'late'\"><b>x</b></body>",
+     true, "L", 0, true, "<b class=\"late\">x</b>"},
+    {"InlineStyleChangedByTheLoadHandler", "text/html",
+     "<title>L</title><body onload=\"document.body.firstChild.style.color = 'red'\"><b>x</b>"
+     "</body>",
+     true, "L", 0, true, "style=\"color: red;\""},
+    {"BodyChangedByAFramesScript", "text/html",
+     "<title>P</title><body><iframe src='/changer'></iframe></body>", true, "P", 1, true,
+     "<u>from the frame</u>"},
     {"SvgDocument", "image/svg+xml",
      "<svg xmlns='http://www.w3.org/2000/svg'><title>S</title><rect width='5' height='5'/>"
      "</svg>",
@@ -121,6 +138,26 @@ TEST_F(DocumentModelBasics, NoDocumentBeforeTheFirstLoadAndUnknownMembersAreName
   auto frames = browser::ToDispatch(document->Invoke("frames"));
   EXPECT_EQ(browser::ToInt32(frames->Invoke("LENGTH")), 0);
   EXPECT_THROW(frames->Invoke("Count"), browser::UnknownMember);
+}
+
+// The body of a page that stays loading after its parse (a picture that does not come) is
+// known before the load completes, and stays what it was once the load has completed.
+TEST_F(DocumentModelBasics, AParsedPageThatKeepsLoadingHasItsBodyBeforeItsLoad) {
+  server.Stall("/picture");
+  server.Page("/slow", "<title>S</title><body><b>parsed</b><img src='/picture'></body>");
+  const auto body = [&] {
+    const auto document = Browser().Document();
+    const auto html = document ? document->AsHtmlDocument() : nullptr;
+    const auto element = html ? html->Body() : nullptr;
+    return element ? element->InnerHtml() : std::string();
+  };
+  Browser().Navigate(server.Url("/slow"));
+  ASSERT_TRUE(test::WaitFor([&] { return body().find("<b>parsed</b>") != std::string::npos; }))
+      << body();
+  EXPECT_EQ(recorder.Count("DocumentComplete top"), 0);
+  server.Release("/picture", "", "image/png");
+  ASSERT_TRUE(test::WaitFor([&] { return recorder.Count("DocumentComplete top") > 0; }));
+  EXPECT_NE(body().find("<b>parsed</b><img"), std::string::npos) << body();
 }
 
 TEST_F(DocumentModelBasics, TheDocumentOfAnEventIsTheOneThatRaisedIt) {

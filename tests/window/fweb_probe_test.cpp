@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,7 +200,8 @@ TEST_F(FWebProbe, StageThatGetsNoPageTimesOutAndTheRelayComesOn) {
   clock_->Advance(kTimeout);
   ASSERT_EQ(Stage(), 0);
   EXPECT_EQ(Hidden().calls.back(), "Stop");
-  EXPECT_TRUE(clock_->Pending().empty());
+  // Only the wait that gives the hidden browser's process back is left.
+  EXPECT_EQ(clock_->Pending(), Waits{TF_Web::kGiveBackDelay});
   EXPECT_EQ(IpText(), "127.0.0.1");
   EXPECT_TRUE(test::MessageBoxes().empty());
 
@@ -228,10 +230,11 @@ TEST_F(FWebProbe, TimeOutCountsFromTheLatestStageChangeOrNavigation) {
   Complete({""});
   Complete({"您的IP地址[1.2.3.4]"});
   ASSERT_EQ(Stage(), 0);
-  EXPECT_TRUE(clock_->Pending().empty());
+  EXPECT_EQ(clock_->Pending(), Waits{TF_Web::kGiveBackDelay});
   Hidden().calls.clear();
   clock_->Advance(10 * kTimeout);
-  EXPECT_TRUE(Hidden().calls.empty());
+  // Nothing stops anything: the hidden browser's page is only ended, to give its process back.
+  EXPECT_EQ(Hidden().calls, Calls{"TerminatePage"});
   EXPECT_EQ(IpText(), "1.2.3.4");
 }
 
@@ -251,6 +254,25 @@ TEST_F(FWebProbe, WindowGoneBeforeItsTimeOut) {
   EXPECT_TRUE(clock_->Pending().empty());
   clock_->Advance(kTimeout);
   EXPECT_TRUE(test::MessageBoxes().empty());
+}
+
+// Once the probe has ended, the hidden browser's page (and with it its web process) is ended a
+// while later; not when a pop-up was handed to it in between, which it relays.
+TEST_F(FWebProbe, TheHiddenPageEndsAWhileAfterTheProbeUnlessAPopUpCameFirst) {
+  const auto terminated = [&] {
+    return std::count(Hidden().calls.begin(), Hidden().calls.end(), "TerminatePage");
+  };
+  for (const bool pop_up : {false, true}) {
+    Reset();
+    Complete({""});
+    Complete({"<p>您的IP地址是：[203.0.113.7] 来自：某地</p>"});
+    ASSERT_EQ(Stage(), 0);
+    clock_->Advance(TF_Web::kGiveBackDelay - 1ms);
+    EXPECT_EQ(terminated(), 0) << pop_up;
+    if (pop_up) factory_->Visible().RaiseNewWindow2();
+    clock_->Advance(1ms);
+    EXPECT_EQ(terminated(), pop_up ? 0 : 1) << pop_up;
+  }
 }
 
 }  // namespace
