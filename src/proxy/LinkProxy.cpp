@@ -73,7 +73,12 @@ void ServeRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTab
     }
     if (soup_server_message_get_method(message) == SOUP_METHOD_CONNECT) {
       OpenTunnel(core, message);
-    } else if (g_strcmp0(g_uri_get_scheme(uri), "http") == 0) {
+    } else if (const char* scheme = g_uri_get_scheme(uri);
+               AsksUpgrade(message) &&
+               (g_strcmp0(scheme, "http") == 0 || g_strcmp0(scheme, "ws") == 0)) {
+      // libsoup's clients name a WebSocket's address as it is, ws: and all.
+      PassUpgrade(core, message);
+    } else if (g_strcmp0(scheme, "http") == 0) {
       Forward(core, message, false);
     } else {
       soup_server_message_set_status(message, SOUP_STATUS_NOT_IMPLEMENTED, nullptr);
@@ -99,7 +104,10 @@ void EarlyRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTab
     if (core->closed || core->offline) return;
     if (soup_server_message_get_method(message) == SOUP_METHOD_CONNECT) return;
     GUri* uri = soup_server_message_get_uri(message);
-    if (!uri || ForThisProxy(*core, uri) || g_strcmp0(g_uri_get_scheme(uri), "http") != 0) return;
+    if (!uri || ForThisProxy(*core, uri) || g_strcmp0(g_uri_get_scheme(uri), "http") != 0 ||
+        AsksUpgrade(message)) {
+      return;
+    }
     SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
     const auto encoding = soup_message_headers_get_encoding(headers);
     const bool body =

@@ -64,5 +64,11 @@ bool ForwardedAlready(SoupServerMessage* message);
 // A CONNECT: the connection to the host is opened after the latency, and then the client's
 // connection is taken from the server and relayed both ways.
 void OpenTunnel(const std::shared_ptr<ProxyCore>& core, SoupServerMessage* message);
+// A plain request that asks to upgrade its connection (Connection: Upgrade, as a WebSocket's
+// opening does).
+bool AsksUpgrade(SoupServerMessage* message);
+// Such a request: after the latency it goes to the host on a connection of its own, which the
+// client's connection is then relayed to and from as a tunnel's is.
+void PassUpgrade(const std::shared_ptr<ProxyCore>& core, SoupServerMessage* message);
 
 }  // namespace proxy

@@ -195,6 +195,23 @@ TEST_F(NetworkEngine, HttpsPassesThroughAThrottledTunnel) {
   EXPECT_GE(Body(Visible()).size(), 100000u);
 }
 
+TEST_F(NetworkEngine, AWebSocketOpensThroughTheLink) {
+  server.EchoWebSocket("/echo");
+  Start(Throttled(300, 0, 0));
+  Open(Visible(), server.Url("/"));
+  const std::string url = "ws" + server.Url("/echo").substr(4);
+  PageValue(Visible(), "(window.echo = undefined, t = performance.now(), s = new WebSocket('" +
+                           url +
+                           "'), s.onopen = () => { window.opened = performance.now() - t; "
+                           "s.send('hello'); }, s.onmessage = (e) => window.echo = e.data + ' ' + "
+                           "window.opened, s.onerror = s.onclose = (e) => window.echo = "
+                           "window.echo || 'failed ' + e.type, 1)");
+  const std::string echo = Awaited(Visible(), "window.echo");
+  ASSERT_EQ(echo.substr(0, 6), "hello ") << echo;
+  // The opening waits the link's latency, as a request does.
+  EXPECT_GE(std::stod(echo.substr(6)), 300) << echo;
+}
+
 TEST_F(NetworkEngine, OfflineNoRequestLeavesAndThePageKnows) {
   Start(Offline());
   Open(Visible(), server.Url("/"));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +37,8 @@ std::string Bytes(std::size_t size) {
 }
 
 // The origin: /bytes?n=N answers N bytes, /upload the size of the body it got, /peer the
-// client's address as the server sees it.
+// client's address as the server sees it; a WebSocket at /ws sends each text message back,
+// but "bytes:N", which it answers with N bytes.
 class Origin {
  public:
   explicit Origin(bool https = false) {
@@ -52,6 +54,8 @@ class Origin {
       server_.reset(soup_server_new(nullptr, nullptr));
     }
     soup_server_add_handler(server_.get(), nullptr, &Origin::Serve, this, nullptr);
+    soup_server_add_websocket_handler(server_.get(), "/ws", nullptr, nullptr, &Origin::Opened, this,
+                                      nullptr);
     GErrorOwner error;
     const auto options = static_cast<SoupServerListenOptions>(
         SOUP_SERVER_LISTEN_IPV4_ONLY | (https ? SOUP_SERVER_LISTEN_HTTPS : 0));
@@ -86,7 +90,27 @@ class Origin {
                                      body.size());
   }
 
+  static void Opened(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* socket,
+                     gpointer self) {
+    static_cast<Origin*>(self)->sockets_.emplace_back(
+        SOUP_WEBSOCKET_CONNECTION(g_object_ref(socket)));
+    g_signal_connect(
+        socket, "message", G_CALLBACK(+[](SoupWebsocketConnection* socket, gint, GBytes* message) {
+          gsize size = 0;
+          const auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
+          const std::string text(data, size);
+          if (text.rfind("bytes:", 0) == 0) {
+            const std::string body = Bytes(std::stoul(text.substr(6)));
+            soup_websocket_connection_send_binary(socket, body.data(), body.size());
+          } else {
+            soup_websocket_connection_send_text(socket, text.c_str());
+          }
+        }),
+        nullptr);
+  }
+
   GObjectOwner<SoupServer> server_;
+  std::vector<GObjectOwner<SoupWebsocketConnection>> sockets_;
   int port_ = 0;
   std::string origin_;
 };
@@ -163,6 +187,43 @@ class Client {
         },
         call);
     return answer;
+  }
+
+  // A WebSocket opened at the URL (ws: or wss:), or none; how long its opening took.
+  GObjectOwner<SoupWebsocketConnection> OpenSocket(const std::string& url, Clock::duration& took) {
+    std::string error;
+    return OpenSocket(url, took, error);
+  }
+  GObjectOwner<SoupWebsocketConnection> OpenSocket(const std::string& url, Clock::duration& took,
+                                                   std::string& error) {
+    struct Call {
+      bool done = false;
+      GObjectOwner<SoupWebsocketConnection> socket;
+      std::string error;
+    } call;
+    SoupMessage* message = soup_message_new("GET", url.c_str());
+    g_signal_connect(message, "authenticate", G_CALLBACK(&Client::Authenticate), this);
+    g_signal_connect(
+        message, "accept-certificate",
+        G_CALLBACK(+[](SoupMessage*, GTlsCertificate*, GTlsCertificateFlags) { return TRUE; }),
+        nullptr);
+    const auto start = Clock::now();
+    soup_session_websocket_connect_async(
+        session_.get(), message, nullptr, nullptr, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* session, GAsyncResult* result, gpointer data) {
+          auto& call = *static_cast<Call*>(data);
+          GErrorOwner error;
+          call.socket.reset(
+              soup_session_websocket_connect_finish(SOUP_SESSION(session), result, error.Out()));
+          if (error) call.error = error->message;
+          call.done = true;
+        },
+        &call);
+    EXPECT_TRUE(WaitFor([&] { return call.done; })) << url;
+    took = Clock::now() - start;
+    error = call.error + " (" + std::to_string(soup_message_get_status(message)) + ")";
+    g_object_unref(message);
+    return std::move(call.socket);
   }
 
   Answer Get(const std::string& url, const std::string& upload = {}) {
@@ -274,6 +335,59 @@ TEST(LinkProxy, TunnelsHttpsThroughTheLink) {
   EXPECT_GE(answer.took, 200ms + 450ms);
   EXPECT_LT(answer.took, 1200ms);
   EXPECT_EQ(link.Tunnels(), 1u);  // kept alive for the next request
+}
+
+// Sends the text and waits for the socket's next message; how long that took.
+std::string Exchange(SoupWebsocketConnection* socket, const std::string& text,
+                     Clock::duration& took) {
+  std::optional<std::string> got;
+  const gulong watch = g_signal_connect(
+      socket, "message",
+      G_CALLBACK(
+          +[](SoupWebsocketConnection*, gint, GBytes* message, std::optional<std::string>* got) {
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
+            got->emplace(data, size);
+          }),
+      &got);
+  const auto start = Clock::now();
+  soup_websocket_connection_send_text(socket, text.c_str());
+  EXPECT_TRUE(WaitFor([&] {
+    return got || soup_websocket_connection_get_state(socket) != SOUP_WEBSOCKET_STATE_OPEN;
+  })) << text;
+  took = Clock::now() - start;
+  g_signal_handler_disconnect(socket, watch);
+  return got.value_or("(closed)");
+}
+
+TEST(LinkProxy, PassesWebSocketsThroughTheLink) {
+  // ws: upgrades a plain request of its own; wss: is a CONNECT tunnel like any HTTPS.
+  for (const bool https : {false, true}) {
+    SCOPED_TRACE(https ? "wss" : "ws");
+    Origin origin(https);
+    proxy::LinkProxy link;
+    link.Set(browser::Throttle{200, 800, 0}, false);  // 100 kB/s down
+    Client client(link);
+    const std::string url = "ws" + origin.Url("/ws").substr(4);
+    Clock::duration took{};
+    std::string error;
+    const auto socket = client.OpenSocket(url, took, error);
+    ASSERT_TRUE(socket) << url << ": " << error;
+    EXPECT_GE(took, 200ms);
+    EXPECT_EQ(link.Tunnels(), 1u);
+    EXPECT_EQ(Exchange(socket.get(), "hello", took), "hello");
+    // 50 kB at the rate, in one message.
+    EXPECT_TRUE(Exchange(socket.get(), "bytes:50000", took) == Bytes(50000));
+    EXPECT_NEAR(Seconds(took), 0.5, 0.12);
+
+    // Offline ends the socket, and refuses a new one.
+    link.Set(std::nullopt, true);
+    EXPECT_EQ(link.Tunnels(), 0u);
+    EXPECT_TRUE(WaitFor([&] {
+      return soup_websocket_connection_get_state(socket.get()) == SOUP_WEBSOCKET_STATE_CLOSED;
+    }));
+    EXPECT_FALSE(client.OpenSocket(url, took));
+  }
 }
 
 TEST(LinkProxy, OfflineRefusesRequestsAndEndsTunnels) {

@@ -90,6 +90,7 @@ TestServer::~TestServer() {
   for (const auto& [path, messages] : held_) {
     for (SoupServerMessage* message : messages) g_object_unref(message);
   }
+  for (SoupWebsocketConnection* socket : sockets_) g_object_unref(socket);
   g_object_unref(server_);
 }
 
@@ -104,6 +105,24 @@ void TestServer::Page(const std::string& path, std::string body, std::string con
 
 void TestServer::Handle(const std::string& path, Handler handler) {
   routes_[path] = Route{std::move(handler), false};
+}
+
+void TestServer::EchoWebSocket(const std::string& path) {
+  soup_server_add_websocket_handler(
+      server_, path.c_str(), nullptr, nullptr,
+      [](SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* socket,
+         gpointer self) {
+        static_cast<TestServer*>(self)->sockets_.push_back(
+            SOUP_WEBSOCKET_CONNECTION(g_object_ref(socket)));
+        g_signal_connect(
+            socket, "message",
+            G_CALLBACK(+[](SoupWebsocketConnection* socket, gint type, GBytes* message) {
+              soup_websocket_connection_send_message(
+                  socket, static_cast<SoupWebsocketDataType>(type), message);
+            }),
+            nullptr);
+      },
+      this, nullptr);
 }
 
 void TestServer::Redirect(const std::string& path, const std::string& target, unsigned status) {

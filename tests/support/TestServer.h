@@ -19,6 +19,7 @@
 
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
+typedef struct _SoupWebsocketConnection SoupWebsocketConnection;
 
 namespace test {
 
@@ -79,6 +80,9 @@ class TestServer {
   void Release(const std::string& path, std::string body,
                std::string content_type = "text/html; charset=utf-8");
 
+  // A WebSocket at the path that sends every message back as it came.
+  void EchoWebSocket(const std::string& path);
+
   std::string Url(const std::string& path) const;
   // How many requests reached the path so far (404s included).
   int Requests(const std::string& path) const;
@@ -100,6 +104,7 @@ class TestServer {
   std::map<std::string, Route> routes_;
   std::map<std::string, int> requests_;
   std::map<std::string, std::vector<SoupServerMessage*>> held_;  // each holds a reference
+  std::vector<SoupWebsocketConnection*> sockets_;                // each holds a reference
 };
 
 // A TCP port on 127.0.0.1 that refuses connections: bound for as long as this object lives,
