@@ -29,8 +29,7 @@ struct BrowserCommons {
   // Where the context keeps what pages store, for this run; it outlives the context.
   std::unique_ptr<RunFolder> run_folder;
   GObjectRef<WebKitWebContext> context;  // loads the layer's extension into its web processes
-  // The hidden controls' own, without the time zone given to `context` and never with the
-  // program's proxy on its website data.
+  // The hidden controls' own, without the time zone given to `context`; none when none was.
   GObjectRef<WebKitWebContext> plain_context;
   GObjectRef<WebKitSettings> settings;
   GObjectRef<WebKitSettings> unattended_settings;  // the same, without the web inspector

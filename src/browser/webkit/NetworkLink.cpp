@@ -131,9 +131,18 @@ gboolean NetworkLink::ViewAuthenticate(WebKitWebView*, WebKitAuthenticationReque
 
 NetworkLink::Member::Member(NetworkLink& link, WebKitWebView* view, bool visible)
     : link_(visible ? &link : nullptr), view_(view) {
-  // A hidden view's context never carries the program's proxy (WebKitBrowserFactory): its own
-  // website data starts with the real network, and nothing here changes it later.
-  if (link_) link_->Join(view_);
+  if (link_) {
+    link_->Join(view_);
+    return;
+  }
+  // A hidden view's own website data starts with a copy of the context's proxy settings, which
+  // may be the program's proxy then: it goes without one. (The engine's default mode, set again
+  // on such a view, left some of its loads waiting 5 to 28 s.)
+  if (link.in_path_) {
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_view_get_website_data_manager(view_), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY,
+        nullptr);
+  }
 }
 
 NetworkLink::Member::~Member() {

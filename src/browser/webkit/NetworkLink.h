@@ -1,10 +1,10 @@
 // The network that the layer's visible views share, as one link of one machine: slower through
 // the program's own proxy, or none at all. Only while throttling or offline is the proxy set on
 // the visible views' website data manager; with neither the manager has its usual settings and
-// nothing of ours is in the path. The hidden views keep website data of their own, in a web context
-// that never has the proxy, and with it the real network. Offline, the visible views' pages also
-// see navigator.onLine false, through a user script in the page's world, and a page shown when the
-// link goes down or comes back gets its `offline` or `online` event.
+// nothing of ours is in the path. The hidden views keep website data of their own, and with it
+// the real network. Offline, the visible views' pages also see navigator.onLine false, through a
+// user script in the page's world, and a page shown when the link goes down or comes back gets
+// its `offline` or `online` event.
 #pragma once
 
 #include "browser/NetworkConditions.h"

@@ -17,7 +17,7 @@ GObjectRef<WebKitWebView> NewView(const BrowserCommons& layer, WebKitWebView* re
   auto manager = GObjectRef<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
   WebKitWebContext* context = layer.context.get();
   if (plain) {
-    context = layer.plain_context.get();
+    if (layer.plain_context) context = layer.plain_context.get();
     // A web process serves one store of website data: a view with a store of its own shares
     // none.
     related = nullptr;

@@ -87,16 +87,11 @@ WebKitBrowserFactory::WebKitBrowserFactory(Options options, Prompts prompts, Loa
                  options.time_zone);
   layer_->context = webkit::GObjectRef<WebKitWebContext>::Adopt(context);
   if (!options.languages.empty()) webkit::SetPreferredLanguages(context, options.languages);
-  // The hidden controls' pages, which keep the desktop's time zone and always the real network:
-  // a hidden view's own website data starts with a copy of its context's proxy settings, and
-  // this context's are never the program's proxy. (Changing the copy after the view was made
-  // raced the view's first requests in the network process, and a load now and then never
-  // ended.)
-  layer_->plain_context = webkit::GObjectRef<WebKitWebContext>::Adopt(
-      NewContext(layer_->run_folder->Path() / "plain", extensions, layer_->load_reports,
-                 layer_->console_logs, ""));
-  if (options.time_zone.empty() && !options.languages.empty()) {
-    webkit::SetPreferredLanguages(layer_->plain_context.get(), options.languages);
+  // The hidden controls' pages, which keep the desktop's time zone.
+  if (!options.time_zone.empty()) {
+    layer_->plain_context = webkit::GObjectRef<WebKitWebContext>::Adopt(
+        NewContext(layer_->run_folder->Path() / "plain", extensions, layer_->load_reports,
+                   layer_->console_logs, ""));
   }
   // Every download of the layer's views, whether a response or a link began it.
   for (WebKitWebContext* each : {context, layer_->plain_context.get()}) {
