@@ -245,5 +245,14 @@ TEST_F(NetworkEngine, GoingOfflineAndBackWhileShownFiresTheEvents) {
   EXPECT_EQ(Awaited(Visible(), "window.got"), "fetched");
 }
 
+// In no window of the program's, and with no condition set, the hidden browser's pages still
+// load in time.
+TEST_F(NetworkEngine, TheHiddenBrowserLoadsOutOfAnyWindow) {
+  Start(browser::NetworkConditions{});
+  auto hidden = Hidden();
+  Open(*hidden, server.Url("/"));
+  EXPECT_LT(Open(*hidden, server.Url("/bytes?n=270001")), 1500ms);
+}
+
 }  // namespace
 }  // namespace enginetest
