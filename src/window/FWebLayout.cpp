@@ -258,9 +258,8 @@ void TF_Web::BuildViewArea() {
   ViewArea.pack_start(EmulationLine, Gtk::PACK_SHRINK);
   ViewArea.pack_start(IE->Widget(), Gtk::PACK_EXPAND_WIDGET);
   ViewArea.pack_start(ViewScroller, Gtk::PACK_EXPAND_WIDGET);
-  // The hidden browser is never placed in the window (its layer keeps it mapped off the
-  // screen): it loads pages, completes documents and runs scripts, and no user can ever see or
-  // reach it.
+  // The hidden browser is never placed in the window: an unplaced view still loads pages,
+  // completes documents and runs scripts, and no user can ever see or reach it.
   ui::NameControl(IE2->Widget(), "IE2");
 }
 

@@ -20,10 +20,7 @@ inline constexpr const char* kWorld = "keshie";
 // The window the view is in, or none.
 inline Gtk::Window* WindowOf(WebKitWebView* view) {
   GtkWidget* top = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-  // A hidden control's window off the screen is nobody's to see or to parent a box on.
-  if (top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) && !GTK_IS_OFFSCREEN_WINDOW(top)) {
-    return Glib::wrap(GTK_WINDOW(top));
-  }
+  if (top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) return Glib::wrap(GTK_WINDOW(top));
   return nullptr;
 }
 

@@ -64,11 +64,6 @@ WebKitBrowser::WebKitBrowser(std::shared_ptr<BrowserCommons> layer, WebKitWebVie
   link_->browser = this;
 
   WebKitWebView* view = view_.get();
-  if (hidden_) {
-    offscreen_.reset(gtk_offscreen_window_new());
-    gtk_container_add(GTK_CONTAINER(offscreen_.get()), GTK_WIDGET(view));
-    gtk_widget_show_all(offscreen_.get());
-  }
   if (!hidden_) layer_->blocking->Attach(webkit_web_view_get_user_content_manager(view));
   g_signal_connect(view, "user-message-received", G_CALLBACK(&WebKitBrowser::ExtensionMessage),
                    this);

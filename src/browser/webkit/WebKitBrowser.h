@@ -128,18 +128,6 @@ class WebKitBrowser final : public Browser {
   OwnedView view_;
   GObjectRef<GCancellable> cancellable_;  // cancels the engine's calls still out when we go
   const bool hidden_;                     // a hidden control's: the real network, always
-  // A hidden control's view is never placed in a window of the program's; in no window at all
-  // it loaded some documents seconds late or never. Off the screen, it is mapped.
-  struct Offscreen {
-    void operator()(GtkWidget* window) const {
-      // The view is view_'s to let go of, after the window.
-      if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window))) {
-        gtk_container_remove(GTK_CONTAINER(window), child);
-      }
-      gtk_widget_destroy(window);
-    }
-  };
-  std::unique_ptr<GtkWidget, Offscreen> offscreen_;
   // Before the prompts: it answers the program's proxy's logins, which are never shown.
   NetworkLink::Member network_;
   bool attended_ = true;
