@@ -262,5 +262,15 @@ TEST_F(NetworkEngine, GoingOfflineAndBackWhileShownFiresTheEvents) {
   EXPECT_EQ(Awaited(Visible(), "window.got"), "fetched");
 }
 
+// In no window of the program's, and with no condition set, the hidden browser's pages still
+// load in time. Off for now: about one run in ten the second load never completes, although the
+// server has sent the whole page (a view in a shown window never stalls so).
+TEST_F(NetworkEngine, DISABLED_TheHiddenBrowserLoadsOutOfAnyWindow) {
+  Start(browser::NetworkConditions{});
+  auto hidden = Hidden();
+  Open(*hidden, server.Url("/"));
+  EXPECT_LT(Open(*hidden, server.Url("/bytes?n=270001")), 1500ms);
+}
+
 }  // namespace
 }  // namespace enginetest
