@@ -134,10 +134,15 @@ TEST_F(NetworkEngine, OneLinkAtTheDownRateFromTheFirstRequest) {
   // Two at once share the link: each gets half of it.
   EXPECT_NEAR(two / one, 2.0, 0.3) << one << " ms for one, " << two << " ms for two";
 
-  // The hidden browser's loads never wait for the link (its web process started first).
+  // The hidden browser's requests never wait for the link: 270 kB, 2.7 s on it, timed in the
+  // page by a fetch (a view in no window may commit a document late; see the disabled test).
   auto hidden = Hidden();
   Open(*hidden, server.Url("/"));
-  EXPECT_LT(Open(*hidden, server.Url("/bytes?n=270001")), 1500ms);
+  PageValue(*hidden,
+            "(window.took = undefined, t = performance.now(),"
+            " fetch('/bytes?n=270001', {cache: 'no-store'}).then((r) => r.arrayBuffer())"
+            ".then(() => window.took = performance.now() - t), 1)");
+  EXPECT_LT(std::stod(Awaited(*hidden, "window.took")), 1500);
 }
 
 TEST_F(NetworkEngine, TheLatencyComesBeforeTheFirstByte) {
