@@ -30,6 +30,20 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
   return true;
 }
 
+// In sanitized builds TLS and the relay run several times slower, and the leak checker's tracer
+// crashes at exit while it stops the threads that the tunnels' connections leave in GIO's pool:
+// the upper bounds allow for the first, and a test with tunnels skips the check at its exit.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kSlower = 4;
+bool tunnels_made = false;
+void TunnelsMade() {
+  tunnels_made = true;
+}
+#else
+constexpr int kSlower = 1;
+void TunnelsMade() {}
+#endif
+
 std::string Bytes(std::size_t size) {
   std::string body(size, '\0');
   for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 23);
@@ -324,6 +338,7 @@ TEST(LinkProxy, KeepsConnectionsAliveAndUnlimitedCostsNoWait) {
 }
 
 TEST(LinkProxy, TunnelsHttpsThroughTheLink) {
+  TunnelsMade();
   Origin origin(true);
   proxy::LinkProxy link;
   link.Set(browser::Throttle{200, 800, 0}, false);
@@ -333,7 +348,7 @@ TEST(LinkProxy, TunnelsHttpsThroughTheLink) {
   EXPECT_TRUE(answer.body == Bytes(50000)) << answer.body.size();
   // The tunnel's opening waits the latency; the bytes, TLS and all, pass at the rate.
   EXPECT_GE(answer.took, 200ms + 450ms);
-  EXPECT_LT(answer.took, 1200ms);
+  EXPECT_LT(answer.took, 1200ms * kSlower);
   EXPECT_EQ(link.Tunnels(), 1u);  // kept alive for the next request
 }
 
@@ -361,6 +376,7 @@ std::string Exchange(SoupWebsocketConnection* socket, const std::string& text,
 }
 
 TEST(LinkProxy, PassesWebSocketsThroughTheLink) {
+  TunnelsMade();
   // ws: upgrades a plain request of its own; wss: is a CONNECT tunnel like any HTTPS.
   for (const bool https : {false, true}) {
     SCOPED_TRACE(https ? "wss" : "ws");
@@ -391,6 +407,7 @@ TEST(LinkProxy, PassesWebSocketsThroughTheLink) {
 }
 
 TEST(LinkProxy, OfflineRefusesRequestsAndEndsTunnels) {
+  TunnelsMade();
   Origin plain;
   Origin secure(true);
   proxy::LinkProxy link;
@@ -423,3 +440,10 @@ TEST(LinkProxy, RefusesClientsWithoutItsCredential) {
 }
 
 }  // namespace
+
+#ifdef __SANITIZE_ADDRESS__
+// The leak checker asks this at exit (see TunnelsMade).
+extern "C" int __lsan_is_turned_off() {
+  return tunnels_made ? 1 : 0;
+}
+#endif
