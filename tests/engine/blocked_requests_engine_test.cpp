@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@ namespace {
 
 using browser::LoadReport;
 using browser::NetworkConditions;
+using namespace std::chrono_literals;
 
 // A page that puts in its title what became of a picture, another picture and a script.
 constexpr const char* kPage =
@@ -70,7 +72,8 @@ class BlockedRequests : public EngineTest {
   void Open(browser::Browser& target, test::EventRecorder& events, const std::string& url) {
     const int before = events.Count("DocumentComplete top");
     target.Navigate(url);
-    ASSERT_TRUE(test::WaitFor([&] { return events.Count("DocumentComplete top") > before; }))
+    // Long enough for the rules slow to compile under the sanitizers, which the load waits for.
+    ASSERT_TRUE(test::WaitFor([&] { return events.Count("DocumentComplete top") > before; }, 60s))
         << url << "\n"
         << test::Lines(events.Events());
     Flush(target);
