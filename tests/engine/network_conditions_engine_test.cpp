@@ -24,17 +24,7 @@ browser::NetworkConditions Offline(bool offline = true) {
   return conditions;
 }
 
-// What the expression gives in the browser's page, as text: thrown, it comes back in the
-// engine's message. Empty when the page has no document or the script did not answer.
-std::string PageValue(browser::Browser& target, const std::string& expression) {
-  auto document = target.Document();
-  if (!document || !document->AsHtmlDocument()) return {};
-  const auto run = test::ScriptWait::Exec(*document->AsHtmlDocument()->ParentWindow(),
-                                          "throw new Error('=' + String(" + expression + "))");
-  if (!run.Wait() || !run.Error()) return {};
-  const auto at = run.Error()->rfind("Error: =");
-  return at == std::string::npos ? std::string() : run.Error()->substr(at + 8);
-}
+using test::PageValue;
 
 double Seconds(Clock::duration duration) {
   return std::chrono::duration<double>(duration).count();

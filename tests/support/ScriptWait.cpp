@@ -64,4 +64,14 @@ std::optional<bool> RunAndWait(browser::Browser& browser, const std::string& scr
   return run.Ran();
 }
 
+std::string PageValue(browser::Browser& target, const std::string& expression) {
+  auto document = target.Document();
+  if (!document || !document->AsHtmlDocument()) return {};
+  const auto run = ScriptWait::Exec(*document->AsHtmlDocument()->ParentWindow(),
+                                    "throw new Error('=' + String(" + expression + "))");
+  if (!run.Wait() || !run.Error()) return {};
+  const auto at = run.Error()->rfind("Error: =");
+  return at == std::string::npos ? std::string() : run.Error()->substr(at + 8);
+}
+
 }  // namespace test

@@ -45,4 +45,8 @@ class ScriptWait {
 std::optional<bool> RunAndWait(browser::Browser& browser, const std::string& script,
                                std::chrono::milliseconds deadline = 10s);
 
+// What the expression gives in the browser's page, as text: thrown, it comes back in the
+// engine's message. Empty when the page has no document or the script did not answer.
+std::string PageValue(browser::Browser& target, const std::string& expression);
+
 }  // namespace test
