@@ -18,7 +18,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export G_SLICE=always-malloc
 export G_DEBUG=gc-friendly
 
+# -Og and line tables only: a third of the compile time of -O2 -g, and reports still name every
+# frame's function, file and line.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESHIE_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" \
   >/dev/null
 # The test programs and what the engine tests start (the address service); not the package.
 cmake --build "$build_dir" -j "${BUILD_JOBS:-2}" --target logic_tests wire_tests window_tests engine_tests \

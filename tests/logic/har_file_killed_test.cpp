@@ -23,12 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The kill: none (the writer ends), before the text is made, or once this share of the time
-// that a whole write takes has passed since the writing began.
+// The kill: none (the writer ends), before the text is made, as soon as the file it writes
+// appears, or once this share of the time that a whole write takes has passed since the writing
+// began.
 struct Kill {
   const char* name;
   bool at_start = false;
   std::optional<double> share;
+  bool at_part = false;
 };
 
 std::string Read(const fs::path& path) {
@@ -79,7 +81,14 @@ class HarFileKilled : public testing::Test {
     } else {
       EXPECT_TRUE(Line(out).starts_with("writing ")) << kill.name;
       const auto begun = std::chrono::steady_clock::now();
-      if (kill.share) {
+      if (kill.at_part) {
+        // Looked for as often as the folder can be read: a machine slower at one write than
+        // at the timed one still has this kill find the file part-written.
+        const auto deadline = begun + std::chrono::seconds(30);
+        while (!Beside(file.parent_path(), file) && std::chrono::steady_clock::now() < deadline) {
+        }
+        ::kill(pid, SIGKILL);
+      } else if (kill.share) {
         g_usleep(static_cast<gulong>(*kill.share * static_cast<double>(write_us_)));
         ::kill(pid, SIGKILL);
       } else {
@@ -108,14 +117,17 @@ class HarFileKilled : public testing::Test {
 };
 
 // The run not killed first: it times the write.
+// clang-format off
 const std::vector<Kill> kKills = {
-    {"not killed", false, std::nullopt},
-    {"before the text", true, std::nullopt},
-    {"as it begins", false, 0.0},
-    {"a quarter in", false, 0.25},
-    {"half-way", false, 0.5},
-    {"three quarters in", false, 0.75},
+    {"not killed",          false, std::nullopt, false},
+    {"before the text",     true,  std::nullopt, false},
+    {"as it begins",        false, 0.0,          false},
+    {"as its file appears", false, std::nullopt, true},
+    {"a quarter in",        false, 0.25,         false},
+    {"half-way",            false, 0.5,          false},
+    {"three quarters in",   false, 0.75,         false},
 };
+// clang-format on
 
 TEST_F(HarFileKilled, ASavedLogIsTheOldFileOrAWholeNewOne) {
   const std::string old = "{\"log\":{}}\n";
@@ -127,7 +139,7 @@ TEST_F(HarFileKilled, ASavedLogIsTheOldFileOrAWholeNewOne) {
     part_written += Run({"replace", path.string()}, kill, path);
     ASSERT_TRUE(fs::exists(path)) << kill.name;
     if (Read(path) != old) ExpectWhole(path, kill.name);
-    if (!kill.share && !kill.at_start) {
+    if (!kill.share && !kill.at_start && !kill.at_part) {
       ExpectWhole(path, kill.name);
     }
   }
@@ -150,7 +162,7 @@ TEST_F(HarFileKilled, AFolderSFileIsNoneOrAWholeOne) {
       }
       ExpectWhole(path, kill.name);
     }
-    if (!kill.share && !kill.at_start) {
+    if (!kill.share && !kill.at_start && !kill.at_part) {
       EXPECT_TRUE(fs::exists(path));
     }
   }

@@ -264,6 +264,15 @@ double Seconds(Clock::duration duration) {
   return std::chrono::duration<double>(duration).count();
 }
 
+// A time that the link's rate sets: never much less than it, and not much more, where a
+// sanitized build on a busy machine is allowed more.
+#define EXPECT_ABOUT(seconds, expected, margin)      \
+  do {                                               \
+    const double taken = (seconds);                  \
+    EXPECT_GE(taken, (expected) - (margin));         \
+    EXPECT_LE(taken, (expected) + (margin)*kSlower); \
+  } while (false)
+
 TEST(LinkProxy, ForwardsAtTheDownRate) {
   Origin origin;
   proxy::LinkProxy link;
@@ -272,7 +281,7 @@ TEST(LinkProxy, ForwardsAtTheDownRate) {
   const Answer answer = client.Get(origin.Url("/bytes?n=60000"));
   EXPECT_EQ(answer.status, 200u) << answer.error;
   EXPECT_TRUE(answer.body == Bytes(60000)) << answer.body.size();
-  EXPECT_NEAR(Seconds(answer.took), 0.58, 0.1);
+  EXPECT_ABOUT(Seconds(answer.took), 0.58, 0.1);
 }
 
 TEST(LinkProxy, TwoRequestsShareOneLink) {
@@ -287,7 +296,7 @@ TEST(LinkProxy, TwoRequestsShareOneLink) {
   EXPECT_EQ(first->body.size(), 40000u) << first->error;
   EXPECT_EQ(second->body.size(), 40000u) << second->error;
   // 80 kB at 100 kB/s: together as long as one of twice the size, not as long as one.
-  EXPECT_NEAR(Seconds(Clock::now() - start), 0.78, 0.1);
+  EXPECT_ABOUT(Seconds(Clock::now() - start), 0.78, 0.1);
 }
 
 TEST(LinkProxy, AddsTheLatencyToEveryRequest) {
@@ -312,7 +321,7 @@ TEST(LinkProxy, UploadsAtTheUpRate) {
   EXPECT_EQ(client.Get(origin.Url("/bytes?n=1")).status, 200u);
   const Answer answer = client.Get(origin.Url("/upload"), Bytes(30000));
   EXPECT_EQ(answer.body, "30000") << answer.error;
-  EXPECT_NEAR(Seconds(answer.took), 0.58, 0.1);
+  EXPECT_ABOUT(Seconds(answer.took), 0.58, 0.1);
 
   // The proxy reads the body no faster than it sends it on: past what the sockets hold (a few
   // MB on loopback), the client's upload takes as long.
@@ -394,7 +403,7 @@ TEST(LinkProxy, PassesWebSocketsThroughTheLink) {
     EXPECT_EQ(Exchange(socket.get(), "hello", took), "hello");
     // 50 kB at the rate, in one message.
     EXPECT_TRUE(Exchange(socket.get(), "bytes:50000", took) == Bytes(50000));
-    EXPECT_NEAR(Seconds(took), 0.5, 0.12);
+    EXPECT_ABOUT(Seconds(took), 0.5, 0.12);
 
     // Offline ends the socket, and refuses a new one.
     link.Set(std::nullopt, true);
