@@ -270,7 +270,13 @@ std::vector<Figure> PairedLayers(InProcess& in) {
     paired.bare = layer.bare;
     pair.ours = paired.ours;
     pair.bare = layer.ours;
-    figures.insert(figures.end(), {layer, paired, pair});
+    // The rounds move together with the machine's load: the ratio of each round's two loads
+    // moves less than the two medians do.
+    Figure rounds{"pair: " + page + ", each round", "x", {}, {}};
+    for (std::size_t i = 0; i < paired.ours.size(); ++i) {
+      rounds.ours.push_back(paired.ours[i] / layer.ours[i]);
+    }
+    figures.insert(figures.end(), {layer, paired, pair, rounds});
   }
   return figures;
 }
