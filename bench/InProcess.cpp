@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -17,6 +18,10 @@ namespace {
 
 // What the in-process contenders' set-up names when it does not come through.
 constexpr char kSetUp[] = "set-up of loads, console and history";
+
+// The page area of every contender.
+constexpr int kViewWidth = 800;
+constexpr int kViewHeight = 600;
 
 // Message boxes are reported here instead of shown, until the figure is done or the run stops.
 struct BoxesIntercepted {
@@ -38,6 +43,23 @@ Ours::Ours(browser::BrowserFactory& factory) : window(MakeSettings(), factory) {
   WaitOrStop(
       kSetUp, "main window: address probe not ended",
       [&] { return TF_WebTestAccess::IpStage(window) == 0; }, 20s);
+  // On a display where nothing maximises it the window starts with a page area as large as
+  // the screen allows; the bare view's and the layer's are 800 x 600, and a larger page area
+  // is more layout and painting for the engine. The window is made the size whose page area
+  // is theirs.
+  Gtk::Widget& view = window.IE->Widget();
+  int width = 0;
+  int height = 0;
+  window.get_size(width, height);
+  window.resize(width - view.get_allocated_width() + kViewWidth,
+                height - view.get_allocated_height() + kViewHeight);
+  WaitOrStop(
+      kSetUp, "main window: its page area not 800 x 600",
+      [&] {
+        return view.get_allocated_width() == kViewWidth &&
+               view.get_allocated_height() == kViewHeight;
+      },
+      10s);
 }
 
 Settings Ours::MakeSettings() {
@@ -62,7 +84,7 @@ double Ours::Load(const std::string& figure, const std::string& url) {
 }
 
 Layer::Layer(browser::BrowserFactory& factory) : browser(factory.Create(nullptr)) {
-  window.set_default_size(800, 600);
+  window.set_default_size(kViewWidth, kViewHeight);
   window.add(browser->Widget());
   window.show_all();
   browser->DocumentComplete.connect([this](const browser::DispatchPtr& pDisp) {
@@ -83,7 +105,7 @@ double Layer::Load(const std::string& figure, const std::string& url) {
   return Ms(Clock::now() - start);
 }
 
-Bare::Bare() : view(bench::MakeBareView(800, 600)) {
+Bare::Bare() : view(bench::MakeBareView(kViewWidth, kViewHeight)) {
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event == WEBKIT_LOAD_FINISHED) ++static_cast<Bare*>(self)->finished;
@@ -122,8 +144,26 @@ double Bare::Evaluate(const std::string& figure, const char* code) {
   return Ms(Clock::now() - start);
 }
 
-InProcess::InProcess(bool with_layer, bool unreported_too, bool unlogged_too) {
-  if (with_layer) layer.emplace(factory);
+InProcess::InProcess(bool with_layer, bool unreported_too, bool unlogged_too, bool paired_too) {
+  if (with_layer || paired_too) layer.emplace(factory);
+  if (paired_too) {
+    // The web process inherits the environment as it is when the layer's first page starts it.
+    std::vector<std::string> names;
+    const char* given = std::getenv("KESHIE_BENCH_PAIR_ENV");
+    gchar** pairs = g_strsplit(given ? given : "", ";", -1);
+    for (gchar** pair = pairs; *pair; ++pair) {
+      gchar** parts = g_strsplit(*pair, "=", 2);
+      if (parts[0] && parts[1]) {
+        names.emplace_back(parts[0]);
+        g_setenv(parts[0], parts[1], TRUE);
+      }
+      g_strfreev(parts);
+    }
+    g_strfreev(pairs);
+    paired_factory.emplace(BrowserLayerOptions("about:blank"), ui::BrowserPrompts());
+    paired.emplace(*paired_factory);
+    for (const std::string& name : names) g_unsetenv(name.c_str());
+  }
   if (unlogged_too) {
     auto options = BrowserLayerOptions("about:blank");
     options.network_logs = false;
@@ -190,6 +230,53 @@ std::vector<Figure> SideBySide(InProcess& in, Ours& without, const std::string& 
       }
     }
     figures.push_back(cost);
+  }
+  return figures;
+}
+
+std::vector<Figure> PairedLayers(InProcess& in) {
+  std::vector<Figure> figures;
+  const std::pair<std::string, std::string> pages[] = {{"frameset of 2", in.frameset},
+                                                       {"200 KB, 20 iframes", in.big}};
+  for (const auto& [page, url] : pages) {
+    const std::string name = "load: " + page;
+    Figure layer{name + " (layer)", "ms", {}, {}};
+    Figure paired{name + " (paired layer)", "ms", {}, {}};
+    Figure pair{"pair: " + page, "ms", {}, {}};
+    const auto from_blank = [&name](auto& view, const std::string& address) {
+      view.Load(name, "about:blank");
+      Settle(300ms);
+      return view.Load(name, address);
+    };
+    in.bare.Load(name, url);
+    in.layer->Load(name, url);
+    in.paired->Load(name, url);
+    for (int run = 0; run < kRuns; ++run) {
+      // The order turns every round, so that none always follows the same one.
+      for (int turn = 0; turn < 3; ++turn) {
+        switch ((run + turn) % 3) {
+          case 0:
+            layer.bare.push_back(from_blank(in.bare, url));
+            break;
+          case 1:
+            layer.ours.push_back(from_blank(*in.layer, url));
+            break;
+          default:
+            paired.ours.push_back(from_blank(*in.paired, url));
+            break;
+        }
+      }
+    }
+    paired.bare = layer.bare;
+    pair.ours = paired.ours;
+    pair.bare = layer.ours;
+    // The rounds move together with the machine's load: the ratio of each round's two loads
+    // moves less than the two medians do.
+    Figure rounds{"pair: " + page + ", each round", "x", {}, {}};
+    for (std::size_t i = 0; i < paired.ours.size(); ++i) {
+      rounds.ours.push_back(paired.ours[i] / layer.ours[i]);
+    }
+    figures.insert(figures.end(), {layer, paired, pair, rounds});
   }
   return figures;
 }

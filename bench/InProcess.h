@@ -53,7 +53,8 @@ struct Bare {
 // Everything the in-process figures share: the local server with their pages, our main window,
 // the bare view and, when asked for, the browser layer alone.
 struct InProcess {
-  InProcess(bool with_layer, bool unreported_too, bool unlogged_too = false);
+  InProcess(bool with_layer, bool unreported_too, bool unlogged_too = false,
+            bool paired_too = false);
   test::TestServer server;
   const std::string frameset = FramesetPage(server);
   const std::string big = BigPage(server);
@@ -67,6 +68,11 @@ struct InProcess {
   // The same main window whose controls keep no network log, in a web context of its own.
   std::optional<browser::WebKitBrowserFactory> unlogged_factory;
   std::optional<Ours> unlogged;
+  // A second browser layer in a web context of its own, whose web process starts with
+  // KESHIE_BENCH_PAIR_ENV ("NAME=VALUE;NAME=VALUE") in its environment: a trial switch read
+  // in the web process, measured against the layer as built in the same rounds.
+  std::optional<browser::WebKitBrowserFactory> paired_factory;
+  std::optional<Layer> paired;
 };
 
 // Page loads: a click on Go (ours), the layer's Navigate (layer) and the bare view's load_uri,
@@ -80,6 +86,11 @@ std::vector<Figure> PageLoads(InProcess& in, bool ours, bool layer);
 // load from the blank page: the figures named "WHAT: …", `without` in the "bare" column.
 std::vector<Figure> SideBySide(InProcess& in, Ours& without, const std::string& what);
 std::vector<Figure> ReportCost(InProcess& in);
+
+// The frameset and the 200 KB page in the bare view, the layer and the paired layer, the order
+// turning every round, each load from the blank page: each layer against the bare view, and
+// the paired layer against the layer ("pair: …").
+std::vector<Figure> PairedLayers(InProcess& in);
 
 // The console: a click on Execute to the reported outcome (the failure box of a script that
 // does not parse), against the engine's own round trip for the same script.

@@ -64,10 +64,10 @@ std::vector<Figure> StartUpAndMemory() {
 
 namespace {
 
-const std::vector<std::string> kGroups = {"start-up",   "loads",       "layer",       "report",
-                                          "console",    "history",     "peers",       "peer-loads",
-                                          "real-pages", "soak",        "network-log", "har-files",
-                                          "har-text",   "console-log", "capture",     "network"};
+const std::vector<std::string> kGroups = {
+    "start-up", "loads",       "layer",      "report",  "console",     "history",
+    "peers",    "peer-loads",  "real-pages", "soak",    "network-log", "har-files",
+    "har-text", "console-log", "capture",    "network", "layer-pair"};
 
 }  // namespace
 
@@ -102,9 +102,11 @@ int main(int argc, char** argv) {
     if (chosen.count("har-files")) bench::NetworkLogFiles();
     if (chosen.count("har-text")) add(bench::HarFileCost());
     if (runs("network")) add(bench::NetworkConditionsCost());
+    const bool paired = chosen.count("layer-pair") > 0;  // only when named: a trial's measure
     if (runs("loads") || runs("layer") || runs("report") || runs("console") || runs("history") ||
-        runs("network-log") || runs("console-log") || runs("capture")) {
-      bench::InProcess in(runs("layer"), runs("report"), runs("network-log"));
+        runs("network-log") || runs("console-log") || runs("capture") || paired) {
+      bench::InProcess in(runs("layer"), runs("report"), runs("network-log"), paired);
+      if (paired) add(bench::PairedLayers(in));
       if (runs("loads") || runs("layer")) add(bench::PageLoads(in, runs("loads"), runs("layer")));
       if (runs("report")) add(bench::ReportCost(in));
       if (runs("network-log")) add(bench::NetworkLogCost(in));

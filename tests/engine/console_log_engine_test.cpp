@@ -124,6 +124,24 @@ TEST_F(ConsoleLogEngine, EveryLevelObjectsAndErrorsOfThePageAndItsFrame) {
   EXPECT_EQ(WaitForLines(Save(), 0).lines, Lines(next.lines.end() - 2, next.lines.end()));
 }
 
+// A frameset's frames and the frames inside them, at any depth: each message is its own
+// frame's.
+TEST_F(ConsoleLogEngine, MessagesOfAFramesetsFramesAndOfTheirFramesAreTheirs) {
+  server.Page("/set",
+              "<frameset cols='50%,50%'><frame src='/left'><frame src='/right'></frameset>");
+  server.Page("/left", "<body><iframe src='/inner'></iframe></body>");
+  server.Page("/inner", "<script>console.log('inner');</script>");
+  server.Page("/right", "<script>console.log('right');</script>");
+  LoadAndWait("/set");
+  auto check = WaitForLines(file, 2);
+  ASSERT_EQ(check.errors, "");
+  std::sort(check.lines.begin(), check.lines.end());  // the frames load in either order
+  EXPECT_EQ(check.lines, (Lines{
+                             "log | console | inner | /inner | 1 | null | /set | /inner",
+                             "log | console | right | /right | 1 | null | /set | /right",
+                         }));
+}
+
 TEST_F(ConsoleLogEngine, APageKeepsTenThousandMessagesAndCountsTheRest) {
   server.Page("/many",
               "<script>for (let i = 0; i < 10005; ++i) console.log('line ' + i);</script>");

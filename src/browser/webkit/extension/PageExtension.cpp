@@ -191,25 +191,35 @@ WebKitDOMDocument* FrameDocument(WebKitDOMNode* element) {
   return nullptr;
 }
 
+// Calls `visit` with each frame element (iframe or frame) of `document`, in document order,
+// until it returns true: one walk through the document, and none through one whose window has
+// no frames, as most documents' has not.
+template <typename Visit>
+void ForEachFrameElement(WebKitDOMDocument* document, Visit&& visit) {
+  if (FrameCount(document) == 0) return;
+  WebKitDOMNodeList* elements =
+      webkit_dom_document_query_selector_all(document, "iframe, frame", nullptr);
+  if (!elements) return;
+  const gulong count = webkit_dom_node_list_get_length(elements);
+  for (gulong i = 0; i < count; ++i) {
+    if (visit(webkit_dom_node_list_item(elements, i))) break;
+  }
+  g_object_unref(elements);
+}
+
 // Frame elements whose document has loaded already: a frame can load while the document
 // that holds it is still being parsed, before the listeners are there. A frame that still
 // shows its first, empty document (about:blank) has not loaded: it is on its way or was
 // cancelled.
 void ReportFramesLoaded(WebKitWebPage* page, const PageState& state, WebKitDOMDocument* document) {
-  for (const char* tag : {"iframe", "frame"}) {
-    WebKitDOMHTMLCollection* elements =
-        webkit_dom_document_get_elements_by_tag_name_as_html_collection(document, tag);
-    if (!elements) continue;
-    const gulong count = webkit_dom_html_collection_get_length(elements);
-    for (gulong i = 0; i < count; ++i) {
-      WebKitDOMDocument* inner = FrameDocument(webkit_dom_html_collection_item(elements, i));
-      if (inner && Text(webkit_dom_document_get_ready_state(inner)) == "complete" &&
-          Text(webkit_dom_document_get_url(inner)) != "about:blank") {
-        ReportFrameLoad(page, state);
-      }
+  ForEachFrameElement(document, [&](WebKitDOMNode* element) {
+    WebKitDOMDocument* inner = FrameDocument(element);
+    if (inner && Text(webkit_dom_document_get_ready_state(inner)) == "complete" &&
+        Text(webkit_dom_document_get_url(inner)) != "about:blank") {
+      ReportFrameLoad(page, state);
     }
-    g_object_unref(elements);
-  }
+    return false;
+  });
 }
 
 // The top-level document has been parsed: its title and frame elements are known. A document
@@ -273,25 +283,14 @@ bool MaySendConsoleError(WebKitWebPage* page) {
 // The frame inside `document`, at any depth, whose document's address is `source`, if any.
 // Frames of another origin have no document here.
 std::optional<std::string> FrameAt(WebKitDOMDocument* document, const std::string& source) {
-  for (const char* tag : {"iframe", "frame"}) {
-    WebKitDOMHTMLCollection* elements =
-        webkit_dom_document_get_elements_by_tag_name_as_html_collection(document, tag);
-    if (!elements) continue;
-    std::optional<std::string> found;
-    const gulong count = webkit_dom_html_collection_get_length(elements);
-    for (gulong i = 0; i < count && !found; ++i) {
-      WebKitDOMDocument* inner = FrameDocument(webkit_dom_html_collection_item(elements, i));
-      if (!inner) continue;
-      if (Text(webkit_dom_document_get_url(inner)) == source) {
-        found = source;
-      } else {
-        found = FrameAt(inner, source);
-      }
-    }
-    g_object_unref(elements);
-    if (found) return found;
-  }
-  return std::nullopt;
+  std::optional<std::string> found;
+  ForEachFrameElement(document, [&](WebKitDOMNode* element) {
+    WebKitDOMDocument* inner = FrameDocument(element);
+    if (!inner) return false;
+    found = Text(webkit_dom_document_get_url(inner)) == source ? source : FrameAt(inner, source);
+    return found.has_value();
+  });
+  return found;
 }
 
 // The engine does not say which document a message comes from. A message whose source is
