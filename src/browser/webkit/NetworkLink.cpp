@@ -54,26 +54,52 @@ void NetworkLink::Set(const NetworkConditions& conditions) {
   const bool needed = conditions.throttle.has_value() || conditions.offline;
   if (needed && !proxy_) proxy_ = std::make_unique<proxy::LinkProxy>();
   if (proxy_) proxy_->Set(conditions.throttle, conditions.offline);
-  if (needed != in_path_) {
-    if (needed) {
-      // Loopback addresses too: a tester's local server is throttled like any other.
-      WebKitNetworkProxySettings* settings =
-          webkit_network_proxy_settings_new(proxy_->Address().c_str(), nullptr);
-      webkit_website_data_manager_set_network_proxy_settings(
-          manager_, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
-      webkit_network_proxy_settings_free(settings);
-    } else {
-      // The engine's own choice, as before any condition: the desktop's proxy settings.
-      webkit_website_data_manager_set_network_proxy_settings(
-          manager_, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
-    }
-    in_path_ = needed;
+  if (conditions.offline != offline_) {
+    offline_ = conditions.offline;
+    for (WebKitWebView* view : views_) ScriptOffline(view, offline_);
   }
-  if (conditions.offline == offline_) return;
-  offline_ = conditions.offline;
+  if (needed == in_path_) {
+    TellPages();
+    return;
+  }
+  if (needed) {
+    // Loopback addresses too: a tester's local server is throttled like any other.
+    WebKitNetworkProxySettings* settings =
+        webkit_network_proxy_settings_new(proxy_->Address().c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(
+        manager_, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+  } else {
+    // The engine's own choice, as before any condition: the desktop's proxy settings.
+    webkit_website_data_manager_set_network_proxy_settings(
+        manager_, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+  }
+  in_path_ = needed;
+  // The network process takes the new settings in its own time: a page that fetches from its
+  // `online` handler at once must not still find the proxy refusing, nor one that fetches from
+  // its `offline` handler the real network. A fetch of the network process's data, asked after
+  // the settings on the same channel, answers once it has taken them; then the pages hear of it.
+  webkit_website_data_manager_fetch(
+      manager_, WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
+      +[](GObject* manager, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::weak_ptr<NetworkLink*>> weak(
+            static_cast<std::weak_ptr<NetworkLink*>*>(data));
+        GList* found = webkit_website_data_manager_fetch_finish(
+            WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+        for (GList* item = found; item; item = item->next) {
+          webkit_website_data_unref(static_cast<WebKitWebsiteData*>(item->data));
+        }
+        g_list_free(found);
+        if (const auto self = weak->lock()) Guarded([&] { (*self)->TellPages(); });
+      },
+      new std::weak_ptr<NetworkLink*>(self_));
+}
+
+void NetworkLink::TellPages() {
+  if (pages_offline_ == offline_) return;
+  pages_offline_ = offline_;
+  const std::string call = OnLineCall(offline_, true);
   for (WebKitWebView* view : views_) {
-    ScriptOffline(view, offline_);
-    const std::string call = OnLineCall(offline_, true);
     webkit_web_view_evaluate_javascript(view, call.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
   }

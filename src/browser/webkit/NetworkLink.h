@@ -58,12 +58,17 @@ class NetworkLink {
   void Leave(WebKitWebView* view);
   // The offline script in the view's pages from their next document on, or out of them.
   void ScriptOffline(WebKitWebView* view, bool offline);
+  // The pages shown in the views told of the link's state, if it changed since they were told.
+  void TellPages();
 
   WebKitWebsiteDataManager* manager_;
   // Made when a condition first needs it, kept for the run.
   std::unique_ptr<proxy::LinkProxy> proxy_;
   bool in_path_ = false;
   bool offline_ = false;
+  bool pages_offline_ = false;  // what the views' pages were told last
+  // For the engine's answers that may come after the link has gone.
+  std::shared_ptr<NetworkLink*> self_ = std::make_shared<NetworkLink*>(this);
   // A boxed type of the engine's, not a GObject.
   std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> offline_script_{
       nullptr, &webkit_user_script_unref};
