@@ -250,7 +250,7 @@ class TF_Web : public Gtk::Window {
   bool relayed_since_probe_ = false;  // a pop-up was handed to the hidden browser since
   sigc::connection give_back_;
   sigc::connection probe_timeout_;
-  // What the probe came to, for IpPanel's tooltip, and when it began.
+  // What the probe came to, for IpPanel's tooltip.
   report_text::ProbeRecord probe_record_;
   bool automated_ = false;  // started for a WebDriver session
   void ProbeEnded(report_text::ProbeRecord::Source source, const std::string& address);
