@@ -12,28 +12,16 @@
 TF_Web* F_Web = nullptr;
 
 TF_Web::TF_Web(const Settings& settings, browser::BrowserFactory& factory)
-    : settings_(settings), site_data_(factory.Sites()) {
-  IE = factory.Create(nullptr);
-  IE2 = factory.CreateHidden(IE.get());
-  // The hidden browser's pages are the address services' and the pop-ups it relays: nobody is
-  // there to answer them, nobody asked for a file from them, and nothing it loads may pass a
-  // bad certificate.
-  IE2->SetAttended(false);
-  // FormCreate first: the engine loads the blank pages while the controls are built. The
-  // browsers' events all come from the main loop, after the handlers are connected below. A
-  // failure is shown by the default error handler once the window is made, as the window
-  // would be made anyway.
-  std::exception_ptr failure;
-  try {
-    FormCreate();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+    : form_create_failure_(StartBrowsers(factory)),
+      settings_(settings),
+      site_data_(factory.Sites()) {
   BuildControls();
   ui::AttachTypeAhead(CbbUrl);
   ui::AttachTypeAhead(CbbJs);
   WireHandlers();
-  if (failure) browser::Guarded([&] { std::rethrow_exception(failure); });
+  if (form_create_failure_) {
+    browser::Guarded([&] { std::rethrow_exception(form_create_failure_); });
+  }
 }
 
 TF_Web::~TF_Web() {
@@ -41,6 +29,27 @@ TF_Web::~TF_Web() {
   ui::CloseCookieWindowOf(this);
   probe_timeout_.disconnect();
   give_back_.disconnect();
+  // In the order the members had them: the hidden browser, then IE, and then the widgets.
+  IE2.reset();
+  IE.reset();
+}
+
+std::exception_ptr TF_Web::StartBrowsers(browser::BrowserFactory& factory) {
+  IE = factory.Create(nullptr);
+  IE2 = factory.CreateHidden(IE.get());
+  // The hidden browser's pages are the address services' and the pop-ups it relays: nobody is
+  // there to answer them, nobody asked for a file from them, and nothing it loads may pass a
+  // bad certificate.
+  IE2->SetAttended(false);
+  // FormCreate before the widgets: the engine starts the blank pages' web processes while the
+  // window is built. The browsers' events all come from the main loop, after the handlers are
+  // connected.
+  try {
+    FormCreate();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
 }
 
 void TF_Web::WireHandlers() {

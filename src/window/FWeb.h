@@ -31,6 +31,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,28 @@ class TF_Web : public Gtk::Window {
   // How long after the probe's end the hidden browser's web process is ended.
   static constexpr std::chrono::seconds kGiveBackDelay{2};
 
+  // The browsers come first of the members, with what FormCreate sets, and FormCreate runs
+  // as they are made: the engine starts the blank pages' web processes while the widgets
+  // below are made. The destructor ends them before any member goes.
+  std::unique_ptr<browser::Browser> IE;
+  std::unique_ptr<browser::Browser> IE2;
+
+ private:
+  // The address last given to OpenUrl while the browser has not yet begun a navigation since:
+  // a page that hangs (in a dialog, say) holds it up, and once such a page is stopped the
+  // address is opened after all instead of being lost.
+  std::optional<std::string> held_navigation_;
+  // When the latest navigation command was given; the elapsed-time text counts from it.
+  Clock::time_point StartTime{};
+  // The hidden browser's mode: RelayStage, or one of the address probe's stages.
+  std::int32_t IpStage = RelayStage;
+  Clock::time_point probe_start_{};  // when the probe began
+  // Makes the browsers and runs FormCreate; gives what FormCreate threw, which is shown once
+  // the window is made, as the window is made anyway.
+  std::exception_ptr StartBrowsers(browser::BrowserFactory& factory);
+  std::exception_ptr form_create_failure_;
+
+ public:
   // Controls.
   Gtk::Box Root{Gtk::ORIENTATION_VERTICAL};
   Gtk::Frame Panel1;
@@ -86,8 +109,8 @@ class TF_Web : public Gtk::Window {
   Gtk::InfoBar AutomationBar;
   Gtk::Label AutomationBarText{"此窗口由自动化程序控制"};
   // The view area holds IE's widget in the window and stands for it, as "IE", to assistive
-  // tools: the engine's own view tells them neither where it is nor that it shows. Declared
-  // before the browsers, so that it outlives their widgets.
+  // tools: the engine's own view tells them neither where it is nor that it shows. It outlives
+  // the browsers' widgets: the destructor ends the browsers first.
   Gtk::Box ViewArea{Gtk::ORIENTATION_VERTICAL};
   // In the view area above the view: the device bar, hidden at start, and the line that says
   // what pages are given in place of the defaults, shown while anything is. Below them, while
@@ -97,8 +120,6 @@ class TF_Web : public Gtk::Window {
   Gtk::Label EmulationLine;
   Gtk::ScrolledWindow ViewScroller;
   ui::TightFrame ViewBorder;
-  std::unique_ptr<browser::Browser> IE;
-  std::unique_ptr<browser::Browser> IE2;
   ui::StatusBar StatusBar1;
   Gtk::Menu PopupMenu1;
   Gtk::CheckMenuItem N1{"禁止打开新窗口"};
@@ -220,14 +241,6 @@ class TF_Web : public Gtk::Window {
   bool close_guard_due_ = false;
   // Recovery after engine faults: which page was reloaded after losing its process.
   crash_recovery::ReloadRule crash_reloads_;
-  // The address last given to OpenUrl while the browser has not yet begun a navigation since:
-  // a page that hangs (in a dialog, say) holds it up, and once such a page is stopped the
-  // address is opened after all instead of being lost.
-  std::optional<std::string> held_navigation_;
-  // When the latest navigation command was given; the elapsed-time text counts from it.
-  Clock::time_point StartTime{};
-  // The hidden browser's mode: RelayStage, or one of the address probe's stages.
-  std::int32_t IpStage = RelayStage;
   // Public-address probe. The probe's changes of IpStage go through SetIpStage, which gives
   // each probe stage its own time-out; the hidden browser's navigations re-arm it.
   void SetIpStage(std::int32_t stage);
@@ -237,9 +250,8 @@ class TF_Web : public Gtk::Window {
   bool relayed_since_probe_ = false;  // a pop-up was handed to the hidden browser since
   sigc::connection give_back_;
   sigc::connection probe_timeout_;
-  // What the probe came to, for IpPanel's tooltip, and when it began.
+  // What the probe came to, for IpPanel's tooltip.
   report_text::ProbeRecord probe_record_;
-  Clock::time_point probe_start_{};
   bool automated_ = false;  // started for a WebDriver session
   void ProbeEnded(report_text::ProbeRecord::Source source, const std::string& address);
   void ShowProbeTip();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -60,6 +61,45 @@ TEST_F(FWebSpine, FormCreateStartsBothBrowsersOnBlankPagesInOrder) {
   EXPECT_EQ(TF_WebTestAccess::IpStage(*window), 1);
   EXPECT_GE(TF_WebTestAccess::StartTime(*window), before);
   EXPECT_TRUE(test::MessageBoxes().empty());
+}
+
+TEST_F(FWebSpine, BothBlankPagesAreAskedBeforeTheWindowPlacesTheView) {
+  // The engine starts the blank pages' processes while the window is built: by the time the
+  // window first places the visible browser's view, both browsers have been asked.
+  std::optional<Calls> visible_then;
+  std::optional<Calls> hidden_then;
+  factory_.Prepare(0, [&](test::ScriptedBrowser& visible) {
+    visible.Widget().signal_parent_changed().connect([&](Gtk::Widget*) {
+      if (visible_then) return;
+      visible_then = visible.calls;
+      hidden_then = factory_.Made() > 1 ? factory_.Hidden().calls : Calls{};
+    });
+  });
+  auto window = MakeWindow();
+  ASSERT_TRUE(visible_then.has_value());
+  EXPECT_EQ(*visible_then, Calls{"Navigate:about:blank"});
+  EXPECT_EQ(*hidden_then, Calls{"Navigate:about:blank"});
+}
+
+TEST_F(FWebSpine, TheBrowsersGoBeforeTheWindowsWidgets) {
+  // The view leaves the window as its browser ends, not under a browser still alive as the
+  // window's widgets are taken down.
+  auto window = MakeWindow();
+  struct Seen {
+    test::ScriptedBrowserFactory* factory;
+    std::optional<bool> alive_when_unplaced;
+  } seen{&factory_, std::nullopt};
+  g_signal_connect(factory_.Visible().Widget().gobj(), "parent-set",
+                   G_CALLBACK(+[](GtkWidget* widget, GtkWidget*, gpointer data) {
+                     auto* seen = static_cast<Seen*>(data);
+                     if (!gtk_widget_get_parent(widget) && !seen->alive_when_unplaced) {
+                       seen->alive_when_unplaced = seen->factory->Alive(0);
+                     }
+                   }),
+                   &seen);
+  window.reset();
+  ASSERT_TRUE(seen.alive_when_unplaced.has_value());
+  EXPECT_FALSE(*seen.alive_when_unplaced);
 }
 
 TEST_F(FWebSpine, HiddenBrowserIsNeverShownInTheWindow) {
