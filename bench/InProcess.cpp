@@ -33,6 +33,15 @@ struct BoxesIntercepted {
   BoxesIntercepted& operator=(const BoxesIntercepted&) = delete;
 };
 
+// One load of the page in the view, timed, from a blank page with the machine idle: a view that
+// has just loaded a big page still lays it out and paints it, which would slow down the next one.
+template <typename View>
+double FromBlank(View& view, const std::string& figure, const std::string& url) {
+  view.Load(figure, "about:blank");
+  Settle(300ms);
+  return view.Load(figure, url);
+}
+
 }  // namespace
 
 Ours::Ours(browser::BrowserFactory& factory) : window(MakeSettings(), factory) {
@@ -187,20 +196,13 @@ std::vector<Figure> PageLoads(InProcess& in, bool ours, bool layer) {
     const std::string& url = page.second;
     Figure load{name, "ms", {}, {}};
     Figure layer_load{name + " (layer)", "ms", {}, {}};
-    // Each load starts from a blank page with the machine idle: a view that has just loaded
-    // a big page still lays it out and paints it, which would slow down the next one.
-    const auto from_blank = [&name](auto& view, const std::string& address) {
-      view.Load(name, "about:blank");
-      Settle(300ms);
-      return view.Load(name, address);
-    };
     if (ours) in.ours.Load(name, url);
     in.bare.Load(name, url);
     if (layer) in.layer->Load(name, url);
     for (int run = 0; run < kRuns; ++run) {
-      if (ours) load.ours.push_back(from_blank(in.ours, url));
-      load.bare.push_back(from_blank(in.bare, url));
-      if (layer) layer_load.ours.push_back(from_blank(*in.layer, url));
+      if (ours) load.ours.push_back(FromBlank(in.ours, name, url));
+      load.bare.push_back(FromBlank(in.bare, name, url));
+      if (layer) layer_load.ours.push_back(FromBlank(*in.layer, name, url));
     }
     layer_load.bare = load.bare;
     if (ours) figures.push_back(load);
@@ -215,18 +217,13 @@ std::vector<Figure> SideBySide(InProcess& in, Ours& without, const std::string& 
                                                        {what + ": 200 KB, 20 iframes", in.big}};
   for (const auto& [name, url] : pages) {
     Figure cost{name, "ms", {}, {}};
-    const auto from_blank = [&name](Ours& window, const std::string& address) {
-      window.Load(name, "about:blank");
-      Settle(300ms);
-      return window.Load(name, address);
-    };
     in.ours.Load(name, url);
     without.Load(name, url);
     for (int run = 0; run < kRuns; ++run) {
       // Which goes first changes every round, so that neither always follows the other.
       const bool ours_first = run % 2 == 0;
       for (const bool ours : {ours_first, !ours_first}) {
-        (ours ? cost.ours : cost.bare).push_back(from_blank(ours ? in.ours : without, url));
+        (ours ? cost.ours : cost.bare).push_back(FromBlank(ours ? in.ours : without, name, url));
       }
     }
     figures.push_back(cost);
@@ -243,11 +240,6 @@ std::vector<Figure> PairedLayers(InProcess& in) {
     Figure layer{name + " (layer)", "ms", {}, {}};
     Figure paired{name + " (paired layer)", "ms", {}, {}};
     Figure pair{"pair: " + page, "ms", {}, {}};
-    const auto from_blank = [&name](auto& view, const std::string& address) {
-      view.Load(name, "about:blank");
-      Settle(300ms);
-      return view.Load(name, address);
-    };
     in.bare.Load(name, url);
     in.layer->Load(name, url);
     in.paired->Load(name, url);
@@ -256,13 +248,13 @@ std::vector<Figure> PairedLayers(InProcess& in) {
       for (int turn = 0; turn < 3; ++turn) {
         switch ((run + turn) % 3) {
           case 0:
-            layer.bare.push_back(from_blank(in.bare, url));
+            layer.bare.push_back(FromBlank(in.bare, name, url));
             break;
           case 1:
-            layer.ours.push_back(from_blank(*in.layer, url));
+            layer.ours.push_back(FromBlank(*in.layer, name, url));
             break;
           default:
-            paired.ours.push_back(from_blank(*in.paired, url));
+            paired.ours.push_back(FromBlank(*in.paired, name, url));
             break;
         }
       }
