@@ -75,6 +75,7 @@ void NetworkLink::Set(const NetworkConditions& conditions) {
         manager_, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
   }
   in_path_ = needed;
+  ++switches_pending_;
   // The network process takes the new settings in its own time: a page that fetches from its
   // `online` handler at once must not still find the proxy refusing, nor one that fetches from
   // its `offline` handler the real network. A fetch of the network process's data, asked after
@@ -90,13 +91,17 @@ void NetworkLink::Set(const NetworkConditions& conditions) {
           webkit_website_data_unref(static_cast<WebKitWebsiteData*>(item->data));
         }
         g_list_free(found);
-        if (const auto self = weak->lock()) Guarded([&] { (*self)->TellPages(); });
+        if (const auto self = weak->lock()) {
+          --(*self)->switches_pending_;
+          Guarded([&] { (*self)->TellPages(); });
+        }
       },
       new std::weak_ptr<NetworkLink*>(self_));
 }
 
 void NetworkLink::TellPages() {
-  if (pages_offline_ == offline_) return;
+  // A switch on its way tells them once it has landed.
+  if (switches_pending_ > 0 || pages_offline_ == offline_) return;
   pages_offline_ = offline_;
   const std::string call = OnLineCall(offline_, true);
   for (WebKitWebView* view : views_) {

@@ -67,6 +67,7 @@ class NetworkLink {
   bool in_path_ = false;
   bool offline_ = false;
   bool pages_offline_ = false;  // what the views' pages were told last
+  int switches_pending_ = 0;    // proxy settings given that the network process may not have yet
   // For the engine's answers that may come after the link has gone.
   std::shared_ptr<NetworkLink*> self_ = std::make_shared<NetworkLink*>(this);
   // A boxed type of the engine's, not a GObject.
