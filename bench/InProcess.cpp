@@ -42,6 +42,14 @@ double FromBlank(View& view, const std::string& figure, const std::string& url) 
   return view.Load(figure, url);
 }
 
+// kRuns rounds, each running every turn once, in an order that turns every round, so that none
+// always follows the same one.
+void InTurns(const std::vector<std::function<void()>>& turns) {
+  for (int run = 0; run < kRuns; ++run) {
+    for (std::size_t turn = 0; turn < turns.size(); ++turn) turns[(run + turn) % turns.size()]();
+  }
+}
+
 }  // namespace
 
 Ours::Ours(browser::BrowserFactory& factory) : window(MakeSettings(), factory) {
@@ -191,22 +199,25 @@ std::vector<Figure> PageLoads(InProcess& in, bool ours, bool layer) {
   std::vector<Figure> figures;
   const std::pair<std::string, std::string> pages[] = {{"load: frameset of 2", in.frameset},
                                                        {"load: 200 KB, 20 iframes", in.big}};
-  for (const auto& page : pages) {
-    const std::string& name = page.first;
-    const std::string& url = page.second;
+  for (const auto& [name, url] : pages) {
     Figure load{name, "ms", {}, {}};
     Figure layer_load{name + " (layer)", "ms", {}, {}};
     if (ours) in.ours.Load(name, url);
     in.bare.Load(name, url);
     if (layer) in.layer->Load(name, url);
-    for (int run = 0; run < kRuns; ++run) {
-      if (ours) load.ours.push_back(FromBlank(in.ours, name, url));
-      load.bare.push_back(FromBlank(in.bare, name, url));
-      if (layer) layer_load.ours.push_back(FromBlank(*in.layer, name, url));
+    std::vector<std::function<void()>> turns;
+    if (ours) turns.emplace_back([&] { load.ours.push_back(FromBlank(in.ours, name, url)); });
+    turns.emplace_back([&] { load.bare.push_back(FromBlank(in.bare, name, url)); });
+    if (layer) {
+      turns.emplace_back([&] { layer_load.ours.push_back(FromBlank(*in.layer, name, url)); });
     }
+    InTurns(turns);
     layer_load.bare = load.bare;
-    if (ours) figures.push_back(load);
-    if (layer) figures.push_back(layer_load);
+    for (const Figure* figure : {ours ? &load : nullptr, layer ? &layer_load : nullptr}) {
+      if (!figure) continue;
+      figures.push_back(*figure);
+      figures.push_back(EachRound(*figure));
+    }
   }
   return figures;
 }
@@ -219,14 +230,9 @@ std::vector<Figure> SideBySide(InProcess& in, Ours& without, const std::string& 
     Figure cost{name, "ms", {}, {}};
     in.ours.Load(name, url);
     without.Load(name, url);
-    for (int run = 0; run < kRuns; ++run) {
-      // Which goes first changes every round, so that neither always follows the other.
-      const bool ours_first = run % 2 == 0;
-      for (const bool ours : {ours_first, !ours_first}) {
-        (ours ? cost.ours : cost.bare).push_back(FromBlank(ours ? in.ours : without, name, url));
-      }
-    }
-    figures.push_back(cost);
+    InTurns({[&] { cost.ours.push_back(FromBlank(in.ours, name, url)); },
+             [&] { cost.bare.push_back(FromBlank(without, name, url)); }});
+    figures.insert(figures.end(), {cost, EachRound(cost)});
   }
   return figures;
 }
@@ -243,32 +249,13 @@ std::vector<Figure> PairedLayers(InProcess& in) {
     in.bare.Load(name, url);
     in.layer->Load(name, url);
     in.paired->Load(name, url);
-    for (int run = 0; run < kRuns; ++run) {
-      // The order turns every round, so that none always follows the same one.
-      for (int turn = 0; turn < 3; ++turn) {
-        switch ((run + turn) % 3) {
-          case 0:
-            layer.bare.push_back(FromBlank(in.bare, name, url));
-            break;
-          case 1:
-            layer.ours.push_back(FromBlank(*in.layer, name, url));
-            break;
-          default:
-            paired.ours.push_back(FromBlank(*in.paired, name, url));
-            break;
-        }
-      }
-    }
+    InTurns({[&] { layer.bare.push_back(FromBlank(in.bare, name, url)); },
+             [&] { layer.ours.push_back(FromBlank(*in.layer, name, url)); },
+             [&] { paired.ours.push_back(FromBlank(*in.paired, name, url)); }});
     paired.bare = layer.bare;
     pair.ours = paired.ours;
     pair.bare = layer.ours;
-    // The rounds move together with the machine's load: the ratio of each round's two loads
-    // moves less than the two medians do.
-    Figure rounds{"pair: " + page + ", each round", "x", {}, {}};
-    for (std::size_t i = 0; i < paired.ours.size(); ++i) {
-      rounds.ours.push_back(paired.ours[i] / layer.ours[i]);
-    }
-    figures.insert(figures.end(), {layer, paired, pair, rounds});
+    figures.insert(figures.end(), {layer, paired, pair, EachRound(pair)});
   }
   return figures;
 }

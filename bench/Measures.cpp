@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,28 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Figure EachRound(const Figure& paired) {
+  Figure rounds{paired.name + ", each round", "x", {}, {}};
+  for (std::size_t i = 0; i < paired.ours.size() && i < paired.bare.size(); ++i) {
+    if (paired.bare[i] > 0) rounds.ours.push_back(paired.ours[i] / paired.bare[i]);
+  }
+  return rounds;
+}
+
+std::string MedianInterval(std::vector<double> values) {
+  const std::size_t n = values.size();
+  if (n < 6) return "-";
+  std::sort(values.begin(), values.end());
+  // The count of values below the median is binomial (n, 1/2); its normal approximation puts
+  // the bounds 1.96 standard deviations, sqrt(n) / 2 each, either side of the middle.
+  const double half = 0.98 * std::sqrt(static_cast<double>(n));
+  const auto lo = static_cast<std::size_t>(std::max(0.0, std::floor(n / 2.0 - half)));
+  const auto hi = std::min(n - 1, static_cast<std::size_t>(std::ceil(n / 2.0 + half)));
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f–%.3f", values[lo], values[hi]);
+  return text;
 }
 
 std::string Spread(const std::vector<double>& values) {
@@ -118,17 +141,18 @@ double TreePssMiB(pid_t root) {
 }
 
 void Print(const std::vector<Figure>& figures) {
-  std::printf("\n%-34s %-5s %12s %16s %12s %16s %8s\n", "figure", "unit", "ours", "ours spread",
+  std::printf("\n%-44s %-5s %12s %16s %12s %16s %8s\n", "figure", "unit", "ours", "ours spread",
               "bare", "bare spread", "ratio");
   for (const auto& f : figures) {
     const double ours = Median(f.ours);
     if (f.bare.empty()) {
-      std::printf("%-34s %-5s %12.3f %16s %12s %16s %8s\n", f.name.c_str(), f.unit.c_str(), ours,
-                  Spread(f.ours).c_str(), "-", "-", "-");
+      const std::string spread = f.unit == "x" ? MedianInterval(f.ours) : Spread(f.ours);
+      std::printf("%-44s %-5s %12.3f %16s %12s %16s %8s\n", f.name.c_str(), f.unit.c_str(), ours,
+                  spread.c_str(), "-", "-", "-");
       continue;
     }
     const double bare = Median(f.bare);
-    std::printf("%-34s %-5s %12.3f %16s %12.3f %16s %8.3f\n", f.name.c_str(), f.unit.c_str(), ours,
+    std::printf("%-44s %-5s %12.3f %16s %12.3f %16s %8.3f\n", f.name.c_str(), f.unit.c_str(), ours,
                 Spread(f.ours).c_str(), bare, Spread(f.bare).c_str(), bare > 0 ? ours / bare : 0);
   }
   std::fflush(stdout);

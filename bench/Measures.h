@@ -27,6 +27,15 @@ struct Figure {
 
 double Median(std::vector<double> values);
 
+// The machine's load moves a round's loads together: the ratio of each round's two loads
+// moves less than the two medians do. A figure of those ratios (unit "x"), ours / bare of
+// each round; printed with the 95 % interval of its median instead of the spread.
+Figure EachRound(const Figure& paired);
+
+// The distribution-free 95 % interval of the median: the order statistics around the middle
+// that hold it with at least that chance, "lo–hi"; "-" with fewer than six values.
+std::string MedianInterval(std::vector<double> values);
+
 std::string Spread(const std::vector<double>& values);
 
 // Stops the run: "<figure>: <what> within <deadline>".
