@@ -135,16 +135,20 @@ struct PeerFigures {
 };
 
 void PrintPeers(const std::vector<PeerFigures>& rows) {
-  std::printf("\n%-16s %12s %18s %12s %18s %10s %10s\n", "program", "start-up ms", "spread",
-              "PSS MiB", "spread", "ours/it", "ours/it");
-  const double ours_startup = Median(rows.front().startup);
-  const double ours_memory = Median(rows.front().memory);
+  // Each round starts every program once: a round's two starts met the machine as it was then,
+  // and their ratio moves less than the medians do.
+  std::printf("\n%-16s %12s %18s %12s %18s %10s %10s %12s %14s\n", "program", "start-up ms",
+              "spread", "PSS MiB", "spread", "ours/it", "ours/it", "each round", "its 95 %");
+  const PeerFigures& ours = rows.front();
   for (const auto& row : rows) {
     const double startup = Median(row.startup);
     const double memory = Median(row.memory);
-    std::printf("%-16s %12.1f %18s %12.1f %18s %10.3f %10.3f\n", row.name.c_str(), startup,
-                Spread(row.startup).c_str(), memory, Spread(row.memory).c_str(),
-                startup > 0 ? ours_startup / startup : 0, memory > 0 ? ours_memory / memory : 0);
+    const Figure each = EachRound({"", "ms", ours.startup, row.startup});
+    std::printf("%-16s %12.1f %18s %12.1f %18s %10.3f %10.3f %12.3f %14s\n", row.name.c_str(),
+                startup, Spread(row.startup).c_str(), memory, Spread(row.memory).c_str(),
+                startup > 0 ? Median(ours.startup) / startup : 0,
+                memory > 0 ? Median(ours.memory) / memory : 0, Median(each.ours),
+                MedianInterval(each.ours).c_str());
   }
   std::fflush(stdout);
 }
@@ -333,14 +337,21 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
       std::fprintf(stderr, ".");
     }
   }
-  std::printf("\n%-16s %-10s %12s %18s %10s\n", "program", "loop", "load ms", "spread", "ours/it");
+  // Every program loads the same pages in the same order each round, so the k-th load of one is
+  // the same page in the same round as the k-th of another: the ratio of the two takes out how
+  // much the pages differ from one another, which the spread of each program's loads is mostly.
+  std::printf("\n%-16s %-10s %12s %18s %10s %10s %14s\n", "program", "loop", "load ms", "spread",
+              "ours/it", "each page", "its 95 %");
   for (const auto& loop : loops) {
-    const double ours = Median(times[loop.name]["KeshIE"]);
+    const auto& mine = times[loop.name]["KeshIE"];
+    const double ours = Median(mine);
     for (const auto& program : programs) {
       const auto& values = times[loop.name][program.name];
       const double median = Median(values);
-      std::printf("%-16s %-10s %12.1f %18s %10.3f\n", program.name.c_str(), loop.name.c_str(),
-                  median, Spread(values).c_str(), median > 0 ? ours / median : 0);
+      const Figure each = EachRound({"", "ms", mine, values});
+      std::printf("%-16s %-10s %12.1f %18s %10.3f %10.3f %14s\n", program.name.c_str(),
+                  loop.name.c_str(), median, Spread(values).c_str(), median > 0 ? ours / median : 0,
+                  Median(each.ours), MedianInterval(each.ours).c_str());
     }
   }
   if (!splits.empty()) {
