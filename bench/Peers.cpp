@@ -340,18 +340,26 @@ void RunLoops(const std::string& figure, std::vector<Loop>& loops) {
   // Every program loads the same pages in the same order each round, so the k-th load of one is
   // the same page in the same round as the k-th of another: the ratio of the two takes out how
   // much the pages differ from one another, which the spread of each program's loads is mostly.
+  // A round's pages share its start and the machine as it was then, so the interval is taken
+  // over the rounds, each round's figure the median of its pages' ratios.
   std::printf("\n%-16s %-10s %12s %18s %10s %10s %14s\n", "program", "loop", "load ms", "spread",
-              "ours/it", "each page", "its 95 %");
+              "ours/it", "each round", "its 95 %");
   for (const auto& loop : loops) {
     const auto& mine = times[loop.name]["KeshIE"];
     const double ours = Median(mine);
     for (const auto& program : programs) {
       const auto& values = times[loop.name][program.name];
       const double median = Median(values);
-      const Figure each = EachRound({"", "ms", mine, values});
+      const std::vector<double> pages = EachRound({"", "ms", mine, values}).ours;
+      std::vector<double> each_round;
+      for (std::size_t from = 0; from + loop.timed <= pages.size(); from += loop.timed) {
+        each_round.push_back(
+            Median({pages.begin() + static_cast<std::ptrdiff_t>(from),
+                    pages.begin() + static_cast<std::ptrdiff_t>(from + loop.timed)}));
+      }
       std::printf("%-16s %-10s %12.1f %18s %10.3f %10.3f %14s\n", program.name.c_str(),
                   loop.name.c_str(), median, Spread(values).c_str(), median > 0 ? ours / median : 0,
-                  Median(each.ours), MedianInterval(each.ours).c_str());
+                  Median(each_round), MedianInterval(each_round).c_str());
     }
   }
   if (!splits.empty()) {
