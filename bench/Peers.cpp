@@ -208,20 +208,31 @@ std::vector<std::pair<std::string, std::string>> StartEnv(
 
 }  // namespace
 
+namespace {
+
+// Runs an xdotool command on the program's visible window ($w), a few times if need be: a
+// program that makes and drops windows as it starts can drop one while xdotool looks through
+// them, which fails that look.
+void OnWindow(pid_t pid, const std::string& command) {
+  const std::string tries =
+      "for i in 1 2 3 4 5; do w=$(xdotool search --sync --onlyvisible --pid " +
+      std::to_string(pid) + " 2>/dev/null | tail -n 1); [ -n \"$w\" ] && " + command +
+      " && exit 0; sleep 0.2; done; exit 1";
+  if (std::system(tries.c_str()) != 0) throw std::runtime_error("xdotool: " + command);
+}
+
+}  // namespace
+
 void ResizeWindow(pid_t pid, int width, int height) {
-  const std::string command = "w=$(xdotool search --sync --onlyvisible --pid " +
-                              std::to_string(pid) + " | tail -n 1) && xdotool windowsize $w " +
-                              std::to_string(width) + " " + std::to_string(height);
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("xdotool: " + command);
+  OnWindow(pid, "xdotool windowsize $w " + std::to_string(width) + " " + std::to_string(height));
 }
 
 void ClickAt(pid_t pid, int x, int y, const std::string& text) {
-  std::string command = "w=$(xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
-                        " | tail -n 1) && eval $(xdotool getwindowgeometry --shell $w) && "
-                        "xdotool mousemove $((X + " +
-                        std::to_string(x) + ")) $((Y + " + std::to_string(y) + ")) click 1";
+  std::string command =
+      "eval $(xdotool getwindowgeometry --shell $w) && xdotool mousemove $((X + " +
+      std::to_string(x) + ")) $((Y + " + std::to_string(y) + ")) click 1";
   if (!text.empty()) command += " && xdotool key ctrl+a && xdotool type \"" + text + "\"";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("xdotool: " + command);
+  OnWindow(pid, command);
 }
 
 void TypeAddress(pid_t pid, const std::string& url) {
