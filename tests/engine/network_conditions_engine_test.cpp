@@ -257,6 +257,23 @@ TEST_F(NetworkEngine, GoingOfflineAndBackWhileShownFiresTheEvents) {
   EXPECT_EQ(Awaited(Visible(), "window.got"), "fetched");
 }
 
+// A page still on its way through the throttled link when the throttle goes off loads on the
+// real network. Off for now: the network process ends every request it has under way when it
+// takes new proxy settings, and the page's load fails with the error page about nine runs in ten.
+TEST_F(NetworkEngine, DISABLED_APageLoadingWhenTheThrottleGoesOffStillLoads) {
+  server.Page("/loading", "<!doctype html><title>L</title><p>loading</p>");
+  Start(Throttled(300, 0, 0));
+  Open(Visible(), server.Url("/"));
+  test::EventRecorder events(Visible(), "");
+  Visible().Navigate(server.Url("/loading"));
+  ASSERT_TRUE(test::WaitFor([&] { return events.Has("DownloadBegin"); }, 30s));
+  // On its way: the request waits out the latency in the proxy.
+  ASSERT_EQ(server.Requests("/loading"), 0);
+  Visible().SetNetworkConditions(Offline(false));
+  ASSERT_TRUE(test::WaitFor([&] { return events.Has("DocumentComplete top"); }, 30s));
+  EXPECT_EQ(Body(Visible()), "loading");
+}
+
 // In no window of the program's, and with no condition set, the hidden browser's pages still
 // load in time. Off for now: about one run in ten the second load never completes, although the
 // server has sent the whole page (a view in a shown window never stalls so).

@@ -222,7 +222,10 @@ void WebKitBrowser::WhenRulesHold(std::function<void(WebKitWebView*)> step) {
     return;
   }
   layer_->blocking->WhenReady([link = link_, step = std::move(step)] {
-    if (link->browser) step(link->browser->View());
+    if (!link->browser) return;
+    link->browser->network_.WhenReady([link, step] {
+      if (link->browser) step(link->browser->View());
+    });
   });
 }
 
