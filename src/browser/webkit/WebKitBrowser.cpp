@@ -3,6 +3,7 @@
 #include "browser/Guard.h"
 #include "browser/UrlFixup.h"
 
+#include <string_view>
 #include <utility>
 
 namespace browser::webkit {
@@ -213,16 +214,25 @@ DocumentPtr WebKitBrowser::Document() {
 void WebKitBrowser::Load(const std::string& url) {
   prompts_.Dismiss();
   loads_.Asked(url);
-  WhenRulesHold([url](WebKitWebView* view) { webkit_web_view_load_uri(view, url.c_str()); });
+  // An address that no network serves (about:blank) goes at once: held, it could cut short a
+  // navigation asked for after it, such as the driver's of a session's first page.
+  const char* peeked = g_uri_peek_scheme(url.c_str());
+  const std::string_view scheme = peeked ? peeked : "";
+  WhenRulesHold([url](WebKitWebView* view) { webkit_web_view_load_uri(view, url.c_str()); },
+                scheme == "http" || scheme == "https");
 }
 
-void WebKitBrowser::WhenRulesHold(std::function<void(WebKitWebView*)> step) {
+void WebKitBrowser::WhenRulesHold(std::function<void(WebKitWebView*)> step, bool networked) {
   if (hidden_) {
     step(view_.get());
     return;
   }
-  layer_->blocking->WhenReady([link = link_, step = std::move(step)] {
+  layer_->blocking->WhenReady([link = link_, step = std::move(step), networked] {
     if (!link->browser) return;
+    if (!networked) {
+      step(link->browser->View());
+      return;
+    }
     link->browser->network_.WhenReady([link, step] {
       if (link->browser) step(link->browser->View());
     });

@@ -112,9 +112,10 @@ class WebKitBrowser final : public Browser {
                                   WebKitHitTestResult* hit, gpointer self);
   // Raises the load sequencer's events in order on the queue's turn, while the browser is there.
   void Deliver(LoadEvents events);
-  // Runs the engine's step of a load once the layer's blocked requests and its network's proxy
-  // settings hold for it (at once for a hidden control), while the browser is there.
-  void WhenRulesHold(std::function<void(WebKitWebView*)> step);
+  // Runs the engine's step of a load once the layer's blocked requests and, for a load that
+  // goes to the network, its network's proxy settings hold for it (at once for a hidden
+  // control), while the browser is there.
+  void WhenRulesHold(std::function<void(WebKitWebView*)> step, bool networked = true);
   // A request of the page that the content blockers stopped, or its top-level document.
   void Blocked(const std::string& url, bool document);
   void Reported(const PageReport& report);
