@@ -184,6 +184,7 @@ void WebKitBrowser::SetNetworkConditions(const NetworkConditions& conditions) {
 
 void WebKitBrowser::Stop() {
   prompts_.Dismiss();
+  ++steps_asked_;  // a step still held never runs
   webkit_web_view_stop_loading(view_.get());
   // The engine checks whether the page still answers on some calls, but not on this one: a
   // page that is busy in a script would never end its load, so it is asked here.
@@ -227,14 +228,20 @@ void WebKitBrowser::WhenRulesHold(std::function<void(WebKitWebView*)> step, bool
     step(view_.get());
     return;
   }
-  layer_->blocking->WhenReady([link = link_, step = std::move(step), networked] {
-    if (!link->browser) return;
+  // A step held for the rules or the link runs only if no later step or stop was asked for
+  // meanwhile: a later one may have gone at once, and the held one would then undo it.
+  const auto asked = ++steps_asked_;
+  const auto current = [link = link_, asked] {
+    return link->browser && link->browser->steps_asked_ == asked;
+  };
+  layer_->blocking->WhenReady([link = link_, step = std::move(step), networked, current] {
+    if (!current()) return;
     if (!networked) {
       step(link->browser->View());
       return;
     }
-    link->browser->network_.WhenReady([link, step] {
-      if (link->browser) step(link->browser->View());
+    link->browser->network_.WhenReady([link, step, current] {
+      if (current()) step(link->browser->View());
     });
   });
 }

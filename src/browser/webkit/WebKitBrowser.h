@@ -132,8 +132,9 @@ class WebKitBrowser final : public Browser {
   // Before the prompts: it answers the program's proxy's logins, which are never shown.
   NetworkLink::Member network_;
   bool attended_ = true;
-  std::string started_uri_;  // of the top-level load under way
-  int redirects_ = 0;        // of the top-level load under way
+  unsigned steps_asked_ = 0;  // the engine's steps of loads asked for, and stops
+  std::string started_uri_;   // of the top-level load under way
+  int redirects_ = 0;         // of the top-level load under way
 
   DeliveryQueue queue_;
   // The document as of the latest event delivered, and as of the latest one posted.
