@@ -4,8 +4,10 @@
 #include "EngineFixture.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace enginetest {
 namespace {
@@ -255,6 +257,55 @@ TEST_F(NetworkEngine, GoingOfflineAndBackWhileShownFiresTheEvents) {
   EXPECT_EQ(PageValue(Visible(), frame_online), "true");
   PageValue(Visible(), "(window.got = undefined, " + fetched + ", 1)");
   EXPECT_EQ(Awaited(Visible(), "window.got"), "fetched");
+}
+
+// A load that waits for the link to take its new settings is dropped when a later step of the
+// same browser (a page that needs no network, which goes at once) or a stop comes before the
+// link has them: it would undo what came after it. A second browser's load, held behind the
+// same switch and run after the first's, tells when the switch has landed.
+TEST_F(NetworkEngine, AHeldLoadGivesWayToAStepAskedAfterIt) {
+  const std::pair<const char*, std::function<void(browser::Browser&)>> cases[] = {
+      {"a blank page", [](browser::Browser& b) { b.Navigate("about:blank"); }},
+      {"a stop", [](browser::Browser& b) { b.Stop(); }},
+  };
+  server.Page("/held", "<!doctype html><title>H</title><p>held</p>");
+  server.Page("/marker", "<!doctype html><title>M</title><p>marker</p>");
+  Start({});
+  HostedBrowser other(factory->Create(nullptr));
+  for (const auto& [what, after] : cases) {
+    SCOPED_TRACE(what);
+    Open(Visible(), "about:blank");
+    Open(*other.browser, "about:blank");
+    const int held_before = server.Requests("/held");
+    test::EventRecorder events(Visible(), "");
+    // The switch is on its way to the network process until a later turn of the main loop.
+    Visible().SetNetworkConditions(Throttled(0, 100000, 0));
+    Visible().Navigate(server.Url("/held"));
+    after(Visible());
+    Open(*other.browser, server.Url("/marker"));
+    EXPECT_EQ(server.Requests("/held"), held_before);
+    EXPECT_FALSE(events.Has("BeforeNavigate2 " + server.Url("/held")))
+        << test::Lines(events.Events());
+    EXPECT_EQ(PageValue(Visible(), "location.href"), "about:blank");
+    Visible().SetNetworkConditions({});
+  }
+}
+
+// A page still on its way through the throttled link when the throttle goes off loads on the
+// real network. Off for now: the network process ends every request it has under way when it
+// takes new proxy settings, and the page's load fails with the error page about nine runs in ten.
+TEST_F(NetworkEngine, DISABLED_APageLoadingWhenTheThrottleGoesOffStillLoads) {
+  server.Page("/loading", "<!doctype html><title>L</title><p>loading</p>");
+  Start(Throttled(300, 0, 0));
+  Open(Visible(), server.Url("/"));
+  test::EventRecorder events(Visible(), "");
+  Visible().Navigate(server.Url("/loading"));
+  ASSERT_TRUE(test::WaitFor([&] { return events.Has("DownloadBegin"); }, 30s));
+  // On its way: the request waits out the latency in the proxy.
+  ASSERT_EQ(server.Requests("/loading"), 0);
+  Visible().SetNetworkConditions(Offline(false));
+  ASSERT_TRUE(test::WaitFor([&] { return events.Has("DocumentComplete top"); }, 30s));
+  EXPECT_EQ(Body(Visible()), "loading");
 }
 
 // In no window of the program's, and with no condition set, the hidden browser's pages still

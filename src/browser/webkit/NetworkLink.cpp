@@ -4,6 +4,7 @@
 #include "proxy/LinkProxy.h"
 
 #include <string>
+#include <utility>
 
 namespace browser::webkit {
 
@@ -92,11 +93,23 @@ void NetworkLink::Set(const NetworkConditions& conditions) {
         }
         g_list_free(found);
         if (const auto self = weak->lock()) {
-          --(*self)->switches_pending_;
-          Guarded([&] { (*self)->TellPages(); });
+          NetworkLink& link = **self;
+          --link.switches_pending_;
+          Guarded([&] { link.TellPages(); });
+          if (link.switches_pending_ == 0) {
+            for (auto& load : std::exchange(link.waiting_, {})) Guarded(load);
+          }
         }
       },
       new std::weak_ptr<NetworkLink*>(self_));
+}
+
+void NetworkLink::WhenReady(std::function<void()> load) {
+  if (switches_pending_ > 0) {
+    waiting_.push_back(std::move(load));
+  } else {
+    load();
+  }
 }
 
 void NetworkLink::TellPages() {

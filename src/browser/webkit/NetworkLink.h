@@ -11,8 +11,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace proxy {
 class LinkProxy;
@@ -31,6 +33,10 @@ class NetworkLink {
   // Holds from the next request of every visible view. Blocked requests are not this link's.
   void Set(const NetworkConditions& conditions);
   bool Offline() const { return offline_; }
+  // Runs `load` once the network process has taken the proxy settings given so far: now, or
+  // when the last switch has landed. Taking them ends every request it has under way, so a
+  // load begun before then may be lost.
+  void WhenReady(std::function<void()> load);
 
   // A view's place on the link for its life: a visible view's proxy logins are answered and its
   // pages see the link's state; a hidden view has none of it.
@@ -44,6 +50,14 @@ class NetworkLink {
     // The layer's conditions, given through a visible view; a hidden one ignores them.
     void Set(const NetworkConditions& conditions) {
       if (link_) link_->Set(conditions);
+    }
+    // A hidden view's loads never wait: its website data keeps its own settings.
+    void WhenReady(std::function<void()> load) {
+      if (link_) {
+        link_->WhenReady(std::move(load));
+      } else {
+        load();
+      }
     }
 
    private:
@@ -74,6 +88,7 @@ class NetworkLink {
   std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> offline_script_{
       nullptr, &webkit_user_script_unref};
   std::set<WebKitWebView*> views_;
+  std::vector<std::function<void()>> waiting_;  // loads asked for while a switch is on its way
 };
 
 }  // namespace browser::webkit

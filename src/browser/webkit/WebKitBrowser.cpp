@@ -3,6 +3,7 @@
 #include "browser/Guard.h"
 #include "browser/UrlFixup.h"
 
+#include <string_view>
 #include <utility>
 
 namespace browser::webkit {
@@ -183,6 +184,7 @@ void WebKitBrowser::SetNetworkConditions(const NetworkConditions& conditions) {
 
 void WebKitBrowser::Stop() {
   prompts_.Dismiss();
+  ++steps_asked_;  // a step still held never runs
   webkit_web_view_stop_loading(view_.get());
   // The engine checks whether the page still answers on some calls, but not on this one: a
   // page that is busy in a script would never end its load, so it is asked here.
@@ -213,16 +215,34 @@ DocumentPtr WebKitBrowser::Document() {
 void WebKitBrowser::Load(const std::string& url) {
   prompts_.Dismiss();
   loads_.Asked(url);
-  WhenRulesHold([url](WebKitWebView* view) { webkit_web_view_load_uri(view, url.c_str()); });
+  // An address that no network serves (about:blank) goes at once: held, it could cut short a
+  // navigation asked for after it, such as the driver's of a session's first page.
+  const char* peeked = g_uri_peek_scheme(url.c_str());
+  const std::string_view scheme = peeked ? peeked : "";
+  WhenRulesHold([url](WebKitWebView* view) { webkit_web_view_load_uri(view, url.c_str()); },
+                scheme == "http" || scheme == "https");
 }
 
-void WebKitBrowser::WhenRulesHold(std::function<void(WebKitWebView*)> step) {
+void WebKitBrowser::WhenRulesHold(std::function<void(WebKitWebView*)> step, bool networked) {
   if (hidden_) {
     step(view_.get());
     return;
   }
-  layer_->blocking->WhenReady([link = link_, step = std::move(step)] {
-    if (link->browser) step(link->browser->View());
+  // A step held for the rules or the link runs only if no later step or stop was asked for
+  // meanwhile: a later one may have gone at once, and the held one would then undo it.
+  const auto asked = ++steps_asked_;
+  const auto current = [link = link_, asked] {
+    return link->browser && link->browser->steps_asked_ == asked;
+  };
+  layer_->blocking->WhenReady([link = link_, step = std::move(step), networked, current] {
+    if (!current()) return;
+    if (!networked) {
+      step(link->browser->View());
+      return;
+    }
+    link->browser->network_.WhenReady([link, step, current] {
+      if (current()) step(link->browser->View());
+    });
   });
 }
 

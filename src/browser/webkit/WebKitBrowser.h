@@ -112,9 +112,10 @@ class WebKitBrowser final : public Browser {
                                   WebKitHitTestResult* hit, gpointer self);
   // Raises the load sequencer's events in order on the queue's turn, while the browser is there.
   void Deliver(LoadEvents events);
-  // Runs the engine's step of a load once the layer's blocked requests hold for it (at once for
-  // a hidden control), while the browser is there.
-  void WhenRulesHold(std::function<void(WebKitWebView*)> step);
+  // Runs the engine's step of a load once the layer's blocked requests and, for a load that
+  // goes to the network, its network's proxy settings hold for it (at once for a hidden
+  // control), while the browser is there.
+  void WhenRulesHold(std::function<void(WebKitWebView*)> step, bool networked = true);
   // A request of the page that the content blockers stopped, or its top-level document.
   void Blocked(const std::string& url, bool document);
   void Reported(const PageReport& report);
@@ -131,8 +132,9 @@ class WebKitBrowser final : public Browser {
   // Before the prompts: it answers the program's proxy's logins, which are never shown.
   NetworkLink::Member network_;
   bool attended_ = true;
-  std::string started_uri_;  // of the top-level load under way
-  int redirects_ = 0;        // of the top-level load under way
+  unsigned steps_asked_ = 0;  // the engine's steps of loads asked for, and stops
+  std::string started_uri_;   // of the top-level load under way
+  int redirects_ = 0;         // of the top-level load under way
 
   DeliveryQueue queue_;
   // The document as of the latest event delivered, and as of the latest one posted.
