@@ -142,7 +142,7 @@ TEST_F(NetworkEngine, TheLatencyComesBeforeTheFirstByte) {
   const std::string first_byte = "performance.getEntriesByType('navigation')[0].responseStart";
   Open(Visible(), server.Url("/"));
   EXPECT_GE(std::stod(Awaited(Visible(), first_byte)), 300);
-  // With no condition left the proxy is out of the path at once.
+  // With no condition left the link is the real network's at once.
   Visible().SetNetworkConditions(Offline(false));
   Open(Visible(), server.Url("/?direct"));
   EXPECT_LT(std::stod(Awaited(Visible(), first_byte)), 300);
@@ -270,10 +270,13 @@ TEST_F(NetworkEngine, AHeldLoadGivesWayToAStepAskedAfterIt) {
   };
   server.Page("/held", "<!doctype html><title>H</title><p>held</p>");
   server.Page("/marker", "<!doctype html><title>M</title><p>marker</p>");
-  Start({});
-  HostedBrowser other(factory->Create(nullptr));
   for (const auto& [what, after] : cases) {
     SCOPED_TRACE(what);
+    // A run of its own: the link starts out of the path.
+    recorder.reset();
+    hosted.reset();
+    Start({});
+    HostedBrowser other(factory->Create(nullptr));
     Open(Visible(), "about:blank");
     Open(*other.browser, "about:blank");
     const int held_before = server.Requests("/held");
@@ -287,14 +290,13 @@ TEST_F(NetworkEngine, AHeldLoadGivesWayToAStepAskedAfterIt) {
     EXPECT_FALSE(events.Has("BeforeNavigate2 " + server.Url("/held")))
         << test::Lines(events.Events());
     EXPECT_EQ(PageValue(Visible(), "location.href"), "about:blank");
-    Visible().SetNetworkConditions({});
   }
 }
 
 // A page still on its way through the throttled link when the throttle goes off loads on the
-// real network. Off for now: the network process ends every request it has under way when it
-// takes new proxy settings, and the page's load fails with the error page about nine runs in ten.
-TEST_F(NetworkEngine, DISABLED_APageLoadingWhenTheThrottleGoesOffStillLoads) {
+// real network: the network process ends every request it has under way when it takes new
+// proxy settings, so the link keeps the proxy, passing everything on, until the views are idle.
+TEST_F(NetworkEngine, APageLoadingWhenTheThrottleGoesOffStillLoads) {
   server.Page("/loading", "<!doctype html><title>L</title><p>loading</p>");
   Start(Throttled(300, 0, 0));
   Open(Visible(), server.Url("/"));

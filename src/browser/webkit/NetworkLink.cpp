@@ -59,11 +59,55 @@ void NetworkLink::Set(const NetworkConditions& conditions) {
     offline_ = conditions.offline;
     for (WebKitWebView* view : views_) ScriptOffline(view, offline_);
   }
+  if (needed) leave_when_idle_.reset();
   if (needed == in_path_) {
     TellPages();
     return;
   }
-  if (needed) {
+  // The network process ends every request under way as it takes new settings: while a view
+  // loads, the proxy, which passes everything on unchanged now, stays in the path, and the link
+  // leaves it once the views have been idle for a while.
+  if (!needed && AnyViewLoading()) {
+    if (!leave_when_idle_) leave_when_idle_.emplace(*this);
+    TellPages();
+    return;
+  }
+  leave_when_idle_.reset();
+  Switch(needed);
+}
+
+bool NetworkLink::AnyViewLoading() const {
+  for (WebKitWebView* view : views_) {
+    if (webkit_web_view_is_loading(view)) return true;
+  }
+  return false;
+}
+
+NetworkLink::IdleLeave::IdleLeave(NetworkLink& link)
+    : source_(g_timeout_add(kIdleBeforeLeaving, &IdleLeave::Check, &link)) {}
+
+NetworkLink::IdleLeave::~IdleLeave() {
+  if (source_) g_source_remove(source_);
+}
+
+gboolean NetworkLink::IdleLeave::Check(gpointer data) {
+  auto& link = *static_cast<NetworkLink*>(data);
+  // Idle at two looks in a row: a page that goes on to the next from its load is idle for a
+  // moment only.
+  IdleLeave& leave = *link.leave_when_idle_;
+  const bool idle = !link.AnyViewLoading();
+  const bool was_idle = std::exchange(leave.idle_before_, idle);
+  if (!idle || !was_idle) return G_SOURCE_CONTINUE;
+  Guarded([&] {
+    link.leave_when_idle_->source_ = 0;  // ends with this call
+    link.leave_when_idle_.reset();
+    link.Switch(false);
+  });
+  return G_SOURCE_REMOVE;
+}
+
+void NetworkLink::Switch(bool into_path) {
+  if (into_path) {
     // Loopback addresses too: a tester's local server is throttled like any other.
     WebKitNetworkProxySettings* settings =
         webkit_network_proxy_settings_new(proxy_->Address().c_str(), nullptr);
@@ -75,7 +119,7 @@ void NetworkLink::Set(const NetworkConditions& conditions) {
     webkit_website_data_manager_set_network_proxy_settings(
         manager_, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
   }
-  in_path_ = needed;
+  in_path_ = into_path;
   ++switches_pending_;
   // The network process takes the new settings in its own time: a page that fetches from its
   // `online` handler at once must not still find the proxy refusing, nor one that fetches from

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -74,6 +75,25 @@ class NetworkLink {
   void ScriptOffline(WebKitWebView* view, bool offline);
   // The pages shown in the views told of the link's state, if it changed since they were told.
   void TellPages();
+  // Gives the network process the proxy settings that put the program's proxy into the views'
+  // path or take it out.
+  void Switch(bool into_path);
+  bool AnyViewLoading() const;
+
+  // Takes the proxy out of the path once no view has been loading at two looks in a row.
+  class IdleLeave {
+   public:
+    explicit IdleLeave(NetworkLink& link);
+    ~IdleLeave();
+    IdleLeave(const IdleLeave&) = delete;
+    IdleLeave& operator=(const IdleLeave&) = delete;
+
+   private:
+    static gboolean Check(gpointer link);
+    guint source_;
+    bool idle_before_ = false;
+  };
+  static constexpr guint kIdleBeforeLeaving = 500;  // ms between looks
 
   WebKitWebsiteDataManager* manager_;
   // Made when a condition first needs it, kept for the run.
@@ -89,6 +109,8 @@ class NetworkLink {
       nullptr, &webkit_user_script_unref};
   std::set<WebKitWebView*> views_;
   std::vector<std::function<void()>> waiting_;  // loads asked for while a switch is on its way
+  // Due while no condition needs the proxy but it stays in the path for a view's load.
+  std::optional<IdleLeave> leave_when_idle_;
 };
 
 }  // namespace browser::webkit
