@@ -206,10 +206,6 @@ std::vector<std::pair<std::string, std::string>> StartEnv(
   return env;
 }
 
-}  // namespace
-
-namespace {
-
 // Runs an xdotool command on the program's visible window ($w), a few times if need be: a
 // program that makes and drops windows as it starts can drop one while xdotool looks through
 // them, which fails that look.

@@ -99,7 +99,7 @@ gboolean NetworkLink::IdleLeave::Check(gpointer data) {
   const bool was_idle = std::exchange(leave.idle_before_, idle);
   if (!idle || !was_idle) return G_SOURCE_CONTINUE;
   Guarded([&] {
-    link.leave_when_idle_->source_ = 0;  // ends with this call
+    leave.source_ = 0;  // ends with this call
     link.leave_when_idle_.reset();
     link.Switch(false);
   });
